@@ -1,0 +1,13 @@
+#pragma once
+
+#include "engine/HostAppSet.h"
+#include "engine/ScrubTuning.h"
+
+// Everything the worker needs from the settings; always replaced whole.
+struct ScrubConfig {
+    bool enabled = true;
+    HostAppSet apps{HostApp::resolve, HostApp::afterEffects};
+    ScrubTuning tuning;
+
+    friend constexpr bool operator==(const ScrubConfig&, const ScrubConfig&) = default;
+};
