@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Brisko and runs every test: a plain build,
-# then the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer, and
+# the threaded worker tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-run_suite() {
-  local dir=$1
-  shift
-  echo "== building $dir"
-  scripts/build.sh "$dir" "$@"
-  echo "== testing $dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
-}
+echo "== plain build"
+scripts/build.sh build
+ctest --test-dir build --output-on-failure -j "$(nproc)"
 
-run_suite build
-run_suite build-asan -DBRISKO_SANITIZE="address;undefined" -DBRISKO_BUILD_BENCHMARKS=OFF
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+scripts/build.sh build-asan -DBRISKO_SANITIZE="address;undefined" -DBRISKO_BUILD_BENCHMARKS=OFF
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+echo "== ThreadSanitizer (worker)"
+scripts/build.sh build-tsan -DBRISKO_SANITIZE=thread -DBRISKO_BUILD_BENCHMARKS=OFF --target tap_tests
+ctest --test-dir build-tsan --output-on-failure -L worker
