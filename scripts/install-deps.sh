@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools
+  clang libclang-rt-14-dev
 )
 
 as_root() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Brisko and runs every test: a plain build,
 # the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer, and
-# the threaded worker tests under ThreadSanitizer.
+# the threaded worker tests under ThreadSanitizer, and a minute of fuzzing of the
+# update feed's reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,3 +19,10 @@ ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 echo "== ThreadSanitizer (worker)"
 scripts/build.sh build-tsan -DBRISKO_SANITIZE=thread -DBRISKO_BUILD_BENCHMARKS=OFF --target tap_tests
 ctest --test-dir build-tsan --output-on-failure -L worker
+
+echo "== libFuzzer: update feed (60 s)"
+CXX=clang++ scripts/build.sh build-fuzz -DBRISKO_FUZZ=ON -DBRISKO_BUILD_TESTS=OFF -DBRISKO_BUILD_BENCHMARKS=OFF \
+  -DBRISKO_SANITIZE="address;undefined" --target update_feed_fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+build-fuzz/fuzz/update_feed_fuzz -max_total_time=60 -print_final_stats=1 "$corpus" fuzz/corpus/update_feed 2>&1 | tail -n 3
