@@ -117,6 +117,12 @@ void TapWorker::setConfig(const ScrubConfig& newConfig)
     config = newConfig;
 }
 
+ScrubConfig TapWorker::currentConfig() const
+{
+    const std::lock_guard guard(lock);
+    return config;
+}
+
 std::optional<ScrubReadout> TapWorker::latestReadout() const
 {
     const std::lock_guard guard(lock);

@@ -43,6 +43,8 @@ public:
 
     void setFront(const std::optional<RunningApplication>& app);
     void setConfig(const ScrubConfig& newConfig);
+    // A copy of the configuration that the next event will use.
+    ScrubConfig currentConfig() const;
     std::optional<ScrubReadout> latestReadout() const;
 
     // The tap's callback; userData is the worker, not owned.

@@ -1,0 +1,134 @@
+#include "controller/LoginItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+// Marks the entry as Brisko's, whatever the user renamed in it.
+constexpr QStringView ownerLine = u"X-Brisko-LoginItem=true";
+
+void reportFailure(const QString& reason)
+{
+    qWarning().noquote() << QStringLiteral("Brisko: login item change failed: ") + reason;
+}
+
+bool needsQuoting(QChar c)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    return reserved.contains(c);
+}
+
+} // namespace
+
+QString LoginItem::entryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/brisko.desktop");
+}
+
+QString LoginItem::execValue(const QString& program)
+{
+    QString argument = program;
+    if (std::any_of(program.begin(), program.end(), needsQuoting)) {
+        QString quoted = QStringLiteral("\"");
+        for (const QChar c : program) {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+                quoted += u'\\';
+            quoted += c;
+        }
+        argument = quoted + u'"';
+    }
+    // Field codes start with %, and the whole value is a string in which a
+    // backslash is itself escaped.
+    argument.replace(u'%', QStringLiteral("%%"));
+    argument.replace(u'\\', QStringLiteral("\\\\"));
+    return argument;
+}
+
+QString LoginItem::desktopEntry(const QString& program)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Brisko\n"
+                          "Comment=Playhead scrubbing for video editors\n"
+                          "Exec=%1\n"
+                          "Terminal=false\n"
+                          "X-GNOME-Autostart-enabled=true\n"
+                          "%2\n")
+        .arg(execValue(program), ownerLine);
+}
+
+namespace {
+
+struct EntryState {
+    bool exists = false;
+    bool ours = false;
+    bool hidden = false;
+};
+
+// Reads the keys that matter from the entry's main group.
+EntryState readEntry(const QString& path)
+{
+    EntryState state;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return state;
+    state.exists = true;
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inMainGroup = line == u"[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        if (line == ownerLine)
+            state.ours = true;
+        else if (line.section(u'=', 0, 0).trimmed() == u"Hidden")
+            state.hidden = line.section(u'=', 1).trimmed() == u"true";
+    }
+    return state;
+}
+
+} // namespace
+
+void LoginItem::set(bool on)
+{
+    const QString path = entryPath();
+    if (!on) {
+        // Only Brisko's own entry is removed; an absent one is already off.
+        const EntryState state = readEntry(path);
+        if (state.exists && state.ours && !QFile::remove(path))
+            reportFailure(QStringLiteral("cannot remove %1").arg(path));
+        return;
+    }
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        reportFailure(QStringLiteral("cannot create %1").arg(folder));
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        reportFailure(file.errorString());
+        return;
+    }
+    file.write(desktopEntry(QCoreApplication::applicationFilePath()).toUtf8());
+    if (!file.commit())
+        reportFailure(file.errorString());
+}
+
+bool LoginItem::isEnabled()
+{
+    const EntryState state = readEntry(entryPath());
+    return state.exists && state.ours && !state.hidden;
+}
