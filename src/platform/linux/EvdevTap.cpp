@@ -1,0 +1,280 @@
+#include "platform/linux/EvdevTap.h"
+
+#include "platform/linux/FrameEvent.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::int64_t monotonicNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The event nodes in the folder, by full path.
+std::vector<std::string> eventNodes(const std::string& folder)
+{
+    std::vector<std::string> nodes;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return nodes;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::string_view(entry->d_name).starts_with("event"))
+            nodes.push_back(folder + '/' + entry->d_name);
+    }
+    ::closedir(dir);
+    return nodes;
+}
+
+// Event numbers are reused: a node is the same device only while its inode is.
+std::string nodeIdentity(const std::string& node)
+{
+    struct stat info {};
+    if (::stat(node.c_str(), &info) != 0)
+        return {};
+    return node + ':' + std::to_string(info.st_rdev) + ':' + std::to_string(info.st_ino);
+}
+
+} // namespace
+
+EvdevTap::EvdevTap(TapCallback tapCallback, void* tapUserData, std::string folder, Warn warnFunction)
+    : callback(tapCallback)
+    , userData(tapUserData)
+    , inputDirectory(std::move(folder))
+    , warn(std::move(warnFunction))
+    , wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    , watchdog(&EvdevTap::watch, this)
+{
+}
+
+EvdevTap::~EvdevTap()
+{
+    {
+        const std::lock_guard guard(watchdogLock);
+        watchdogDone = true;
+    }
+    watchdogWake.notify_all();
+    watchdog.join();
+    closeDevices();
+    ::close(wakeFd);
+}
+
+void EvdevTap::setEnabled(bool on)
+{
+    enabled = on;
+    if (on) {
+        rescanRequested = true;
+        wake();
+    }
+}
+
+bool EvdevTap::isEnabled() const
+{
+    return enabled && !devicesLost && !grabsReleased && !unknownNodesPresent();
+}
+
+void EvdevTap::invalidate()
+{
+    invalidated = true;
+    wake();
+}
+
+void EvdevTap::stop()
+{
+    stopRequested = true;
+    wake();
+}
+
+void EvdevTap::wake()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+}
+
+std::vector<std::string> EvdevTap::grabbedDevices() const
+{
+    const std::lock_guard guard(devicesLock);
+    std::vector<std::string> nodes;
+    for (const auto& device : devices)
+        nodes.push_back(device->devnode());
+    return nodes;
+}
+
+bool EvdevTap::unknownNodesPresent() const
+{
+    const std::vector<std::string> nodes = eventNodes(inputDirectory);
+    const std::lock_guard guard(devicesLock);
+    for (const auto& device : devices) {
+        if (std::find(nodes.begin(), nodes.end(), device->devnode()) == nodes.end())
+            return true;
+    }
+    return std::any_of(nodes.begin(), nodes.end(), [&](const std::string& node) {
+        const bool ours = std::any_of(devices.begin(), devices.end(), [&](const auto& device) {
+            return device->devnode() == node || device->cloneDevnode() == node;
+        });
+        return !ours && !ignoredNodes.contains(nodeIdentity(node));
+    });
+}
+
+void EvdevTap::rescan()
+{
+    rescanRequested = false;
+    devicesLost = false;
+    if (invalidated)
+        return;
+    const std::vector<std::string> nodes = eventNodes(inputDirectory);
+    std::vector<std::string> known;
+    std::set<std::string> stillIgnored;
+    {
+        const std::lock_guard guard(devicesLock);
+        // A device whose node went away is closed even when no read told us yet.
+        std::erase_if(devices, [&](const auto& device) {
+            return std::find(nodes.begin(), nodes.end(), device->devnode()) == nodes.end();
+        });
+        for (const auto& device : devices) {
+            known.push_back(device->devnode());
+            known.push_back(device->cloneDevnode());
+        }
+        for (const std::string& node : nodes) {
+            if (const std::string identity = nodeIdentity(node); ignoredNodes.contains(identity))
+                stillIgnored.insert(identity);
+        }
+        ignoredNodes = stillIgnored;
+    }
+    for (const std::string& node : nodes) {
+        if (std::find(known.begin(), known.end(), node) != known.end() || stillIgnored.contains(nodeIdentity(node)))
+            continue;
+        WheelDevice::Opened opened = WheelDevice::open(node);
+        const std::lock_guard guard(devicesLock);
+        if (opened.probe == WheelDevice::Probe::taken)
+            devices.push_back(std::move(opened.device));
+        else if (opened.probe == WheelDevice::Probe::notWheel)
+            ignoredNodes.insert(nodeIdentity(node));
+    }
+    rebuildPollSet();
+}
+
+void EvdevTap::rebuildPollSet()
+{
+    const std::lock_guard guard(devicesLock);
+    pollSet.clear();
+    pollSet.push_back({wakeFd, POLLIN, 0});
+    for (const auto& device : devices)
+        pollSet.push_back({device->fd(), POLLIN, 0});
+}
+
+void EvdevTap::closeDevices()
+{
+    std::vector<std::unique_ptr<WheelDevice>> closing;
+    {
+        const std::lock_guard guard(devicesLock);
+        closing.swap(devices);
+    }
+    closing.clear();
+    pollSet.clear();
+}
+
+void EvdevTap::run()
+{
+    if (pollSet.empty())
+        rebuildPollSet();
+    while (!stopRequested) {
+        busySince = 0;
+        const int ready = ::poll(pollSet.data(), pollSet.size(), -1);
+        busySince = monotonicNanoseconds();
+        if (ready < 0 && errno != EINTR)
+            break;
+
+        if (pollSet.front().revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(wakeFd, &count, sizeof count);
+        }
+        if (stopRequested || invalidated)
+            break;
+        if (grabsReleased) {
+            // The watchdog let go of the devices: reading them on would send
+            // every event twice. The next enable takes them again.
+            closeDevices();
+            rebuildPollSet();
+            grabsReleased = false;
+            devicesLost = true;
+        }
+        if (rescanRequested)
+            rescan();
+        serviceDevices();
+    }
+    busySince = 0;
+    closeDevices();
+}
+
+void EvdevTap::serviceDevices()
+{
+    bool lost = false;
+    for (std::size_t i = 1; i < pollSet.size(); ++i) {
+        if (pollSet[i].revents == 0)
+            continue;
+        // Only this thread changes the list, so reading it needs no lock.
+        WheelDevice* device = devices[i - 1].get();
+        const DeviceForwarder::Status status =
+            device->forwarder().readAvailable([this](const InputFrame& frame) { return handleWheel(frame); });
+        if (status != DeviceForwarder::Status::drained) {
+            // Unplugged mid-roll, or its clone broke: not an error, the device
+            // is let go and the next check takes it again if it is still there.
+            pollSet[i].fd = -1;
+            lost = true;
+        }
+    }
+    if (!lost)
+        return;
+    {
+        const std::lock_guard guard(devicesLock);
+        for (std::size_t i = pollSet.size() - 1; i >= 1; --i) {
+            if (pollSet[i].fd < 0)
+                devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        }
+    }
+    rebuildPollSet();
+    devicesLost = true;
+}
+
+WheelFilter EvdevTap::handleWheel(const InputFrame& frame)
+{
+    if (!enabled)
+        return WheelFilter::forwardAll;
+    TapEvent event{.frame = &frame, .deltas = InputFrames::wheelDeltas(frame)};
+    const TapEvent* result = callback(TapEventType::scrollWheel, &event, userData);
+    if (!result || event.zeroed)
+        return WheelFilter::withoutWheel;
+    return event.stripped ? WheelFilter::withoutHorizontal : WheelFilter::forwardAll;
+}
+
+void EvdevTap::watch()
+{
+    std::unique_lock guard(watchdogLock);
+    while (!watchdogWake.wait_for(guard, std::chrono::milliseconds(200), [this] { return watchdogDone; })) {
+        const std::int64_t since = busySince;
+        if (since == 0 || grabsReleased)
+            continue;
+        if (monotonicNanoseconds() - since < std::chrono::nanoseconds(stallLimit).count())
+            continue;
+        std::size_t released = 0;
+        {
+            const std::lock_guard devicesGuard(devicesLock);
+            for (const auto& device : devices)
+                device->releaseGrab();
+            released = devices.size();
+        }
+        grabsReleased = true;
+        if (released > 0 && warn)
+            warn("Brisko: the event tap stopped answering; released " + std::to_string(released)
+                 + " input device(s) so the pointer keeps working");
+    }
+}

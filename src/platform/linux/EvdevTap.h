@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/linux/WheelDevice.h"
+#include "tap/EventServices.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// The Linux tap: grabs every pointing device with a horizontal wheel, forwards
+// their frames to clones, and hands frames with wheel movement to the worker's
+// callback. Its loop is a poll over the devices and a wake-up descriptor.
+//
+// Threading: run() and everything it calls are the tap thread's; setEnabled,
+// isEnabled, invalidate and stop are safe from any thread. A watchdog thread
+// releases every grab when the loop has not come back to its poll for more than
+// a second, so a stuck loop never freezes the user's mouse. Lifetime: shared by
+// the tap thread and the worker; destruction stops the watchdog.
+class EvdevTap : public EventTap, public TapRunLoop, public std::enable_shared_from_this<EvdevTap> {
+public:
+    using Warn = std::function<void(std::string_view)>;
+
+    static constexpr std::chrono::milliseconds stallLimit{1000};
+
+    EvdevTap(TapCallback callback, void* userData, std::string inputDirectory, Warn warn);
+    ~EvdevTap() override;
+    EvdevTap(const EvdevTap&) = delete;
+    EvdevTap& operator=(const EvdevTap&) = delete;
+
+    // Takes the wheel devices present now; called once on the tap thread.
+    void rescan();
+
+    // EventTap: enabling asks the loop to take devices that appeared since; the
+    // tap reads as disabled while devices are to be taken or were lost.
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override;
+    void invalidate() override;
+
+    // TapRunLoop
+    void run() override;
+    void stop() override;
+
+    // Devices held now (for diagnostics and tests).
+    std::vector<std::string> grabbedDevices() const;
+
+private:
+    WheelFilter handleWheel(const InputFrame& frame);
+    void serviceDevices();
+    void rebuildPollSet();
+    void closeDevices();
+    void wake();
+    bool unknownNodesPresent() const;
+    void watch();
+
+    const TapCallback callback;
+    void* const userData;
+    const std::string inputDirectory;
+    const Warn warn;
+    const int wakeFd;
+
+    std::atomic<bool> enabled{false};
+    std::atomic<bool> invalidated{false};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> rescanRequested{false};
+    std::atomic<bool> devicesLost{false};
+    std::atomic<bool> grabsReleased{false};
+    // Monotonic nanoseconds since the loop left its poll; 0 while it waits.
+    std::atomic<std::int64_t> busySince{0};
+
+    // Guards the device list and the set of nodes known not to be wheel
+    // pointers; taken only to change or copy them, never while reading events.
+    mutable std::mutex devicesLock;
+    std::vector<std::unique_ptr<WheelDevice>> devices;
+    std::set<std::string> ignoredNodes;
+
+    // Tap thread only.
+    std::vector<pollfd> pollSet;
+
+    std::mutex watchdogLock;
+    std::condition_variable watchdogWake;
+    bool watchdogDone = false;
+    std::thread watchdog;
+};

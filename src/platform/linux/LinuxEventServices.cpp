@@ -1,0 +1,75 @@
+#include "platform/linux/LinuxEventServices.h"
+
+#include "platform/linux/FrameEvent.h"
+
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+LinuxEventServices::LinuxEventServices(Options serviceOptions)
+    : options(std::move(serviceOptions))
+{
+}
+
+std::shared_ptr<EvdevTap> LinuxEventServices::currentTap() const
+{
+    const std::lock_guard guard(tapLock);
+    return tap.lock();
+}
+
+void LinuxEventServices::prepareTapThread(std::string_view name)
+{
+    // Linux keeps 15 bytes of a thread's name; the full name stays in the program.
+    const std::string shortName(name.substr(0, 15));
+    ::pthread_setname_np(::pthread_self(), shortName.c_str());
+}
+
+std::shared_ptr<EventTap> LinuxEventServices::createTap(TapCallback callback, void* userData)
+{
+    const int uinput = ::open(options.uinputPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (uinput < 0)
+        return nullptr;
+    ::close(uinput);
+    std::call_once(keyboardMade, [this] { keyboard = FrameKeyboard::create(); });
+    if (!keyboard)
+        return nullptr;
+
+    auto created = std::make_shared<EvdevTap>(callback, userData, options.inputDirectory, options.warn);
+    created->rescan();
+    const std::lock_guard guard(tapLock);
+    tap = created;
+    return created;
+}
+
+std::shared_ptr<TapRunLoop> LinuxEventServices::attachToCurrentThread(EventTap& attached)
+{
+    return static_cast<EvdevTap&>(attached).shared_from_this();
+}
+
+ScrollDeltas LinuxEventServices::deltas(const TapEvent& event)
+{
+    return event.deltas;
+}
+
+void LinuxEventServices::stripHorizontal(TapEvent& event)
+{
+    event.stripped = true;
+}
+
+void LinuxEventServices::zeroAllDeltas(TapEvent& event)
+{
+    event.zeroed = true;
+}
+
+void LinuxEventServices::postFrameKey(FrameKey key, bool down)
+{
+    keyboard->post(key, down);
+}
+
+double LinuxEventServices::uptime()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}

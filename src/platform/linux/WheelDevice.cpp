@@ -1,0 +1,96 @@
+#include "platform/linux/WheelDevice.h"
+
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+bool hasHorizontalWheel(const libevdev* evdev)
+{
+    return libevdev_has_event_code(evdev, EV_REL, REL_HWHEEL) || libevdev_has_event_code(evdev, EV_REL, REL_HWHEEL_HI_RES);
+}
+
+// Touchpads scroll through the desktop's own gesture code; a clone would lose
+// palm detection, disable-while-typing and the user's settings.
+bool isTouchpad(const libevdev* evdev)
+{
+    return libevdev_has_event_code(evdev, EV_ABS, ABS_MT_POSITION_X);
+}
+
+bool isOwn(const libevdev* evdev)
+{
+    const char* name = libevdev_get_name(evdev);
+    return name && std::strncmp(name, WheelDevices::ownNamePrefix, std::strlen(WheelDevices::ownNamePrefix)) == 0;
+}
+
+// Grabbing while a button is down would leave it down for the system forever.
+bool anyButtonHeld(const libevdev* evdev)
+{
+    for (unsigned code = BTN_MISC; code < KEY_OK; ++code) {
+        if (libevdev_has_event_code(evdev, EV_KEY, code) && libevdev_get_event_value(evdev, EV_KEY, code) != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+WheelDevice::Opened WheelDevice::open(const std::string& devnode)
+{
+    const int fd = ::open(devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {errno == ENOENT || errno == ENODEV ? Probe::notWheel : Probe::retry, nullptr};
+
+    libevdev* evdev = nullptr;
+    if (libevdev_new_from_fd(fd, &evdev) < 0) {
+        ::close(fd);
+        return {Probe::notWheel, nullptr};
+    }
+    const auto giveUp = [&](Probe probe) {
+        libevdev_free(evdev);
+        ::close(fd);
+        return Opened{probe, nullptr};
+    };
+    if (!hasHorizontalWheel(evdev) || isTouchpad(evdev) || isOwn(evdev))
+        return giveUp(Probe::notWheel);
+    if (anyButtonHeld(evdev))
+        return giveUp(Probe::retry);
+    if (libevdev_grab(evdev, LIBEVDEV_GRAB) < 0)
+        return giveUp(Probe::retry);
+
+    libevdev_uinput* clone = nullptr;
+    if (libevdev_uinput_create_from_device(evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &clone) < 0) {
+        libevdev_grab(evdev, LIBEVDEV_UNGRAB);
+        return giveUp(Probe::retry);
+    }
+    return {Probe::taken, std::unique_ptr<WheelDevice>(new WheelDevice(fd, devnode, evdev, clone))};
+}
+
+WheelDevice::WheelDevice(int fd, std::string devnode, libevdev* evdev, libevdev_uinput* clone)
+    : fd_(fd)
+    , devnode_(std::move(devnode))
+    , evdev_(evdev)
+    , clone_(clone)
+    , cloneDevnode_(libevdev_uinput_get_devnode(clone) ? libevdev_uinput_get_devnode(clone) : "")
+{
+    forwarder_.emplace(fd_, libevdev_uinput_get_fd(clone_));
+}
+
+void WheelDevice::releaseGrab()
+{
+    ::ioctl(fd_, EVIOCGRAB, 0);
+}
+
+WheelDevice::~WheelDevice()
+{
+    releaseGrab();
+    libevdev_uinput_destroy(clone_);
+    libevdev_free(evdev_);
+    ::close(fd_);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/linux/DeviceForwarder.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+struct libevdev;
+struct libevdev_uinput;
+
+// One pointing device with a horizontal wheel, grabbed and cloned: everything
+// it sends reaches the system through the clone, as the tap decides.
+//
+// Threading: made, read and closed on the tap thread; releaseGrab() may also be
+// called from the watchdog. Closing ungrabs the device and removes its clone.
+class WheelDevice {
+public:
+    enum class Probe {
+        taken,     // grabbed and cloned
+        notWheel,  // not a pointer with a horizontal wheel (or a touchpad, or our own)
+        retry,     // cannot be opened or grabbed now (no access, held by another program, button held)
+    };
+
+    struct Opened {
+        Probe probe = Probe::retry;
+        std::unique_ptr<WheelDevice> device;
+    };
+
+    // Probes `devnode` and takes it when it is a wheel pointer.
+    static Opened open(const std::string& devnode);
+
+    ~WheelDevice();
+    WheelDevice(const WheelDevice&) = delete;
+    WheelDevice& operator=(const WheelDevice&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& devnode() const { return devnode_; }
+    const std::string& cloneDevnode() const { return cloneDevnode_; }
+    DeviceForwarder& forwarder() { return *forwarder_; }
+
+    // Lets go of the device without closing anything, so its events reach the
+    // system directly; safe from another thread while the fd is open.
+    void releaseGrab();
+
+private:
+    WheelDevice(int fd, std::string devnode, libevdev* evdev, libevdev_uinput* clone);
+
+    const int fd_;
+    const std::string devnode_;
+    libevdev* const evdev_;
+    libevdev_uinput* const clone_;
+    const std::string cloneDevnode_;
+    std::optional<DeviceForwarder> forwarder_;
+};
+
+namespace WheelDevices {
+// Names that mark Brisko's own virtual devices, never to be taken.
+inline constexpr const char* ownNamePrefix = "Brisko";
+} // namespace WheelDevices

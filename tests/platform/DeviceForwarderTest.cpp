@@ -1,0 +1,198 @@
+#include "platform/linux/DeviceForwarder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+
+input_event ev(std::uint16_t type, std::uint16_t code, std::int32_t value)
+{
+    input_event event{};
+    event.type = type;
+    event.code = code;
+    event.value = value;
+    return event;
+}
+
+const input_event syn = ev(EV_SYN, SYN_REPORT, 0);
+const input_event dropped = ev(EV_SYN, SYN_DROPPED, 0);
+
+using Events = std::vector<input_event>;
+
+struct Code {
+    std::uint16_t type;
+    std::uint16_t code;
+    std::int32_t value;
+    friend bool operator==(const Code&, const Code&) = default;
+    friend void PrintTo(const Code& c, std::ostream* out) { *out << c.type << '/' << c.code << '=' << c.value; }
+};
+
+std::vector<Code> codes(const Events& events)
+{
+    std::vector<Code> out;
+    for (const input_event& e : events)
+        out.push_back({e.type, e.code, e.value});
+    return out;
+}
+
+// A device and its clone as two pipes: the test writes the device's stream and
+// reads what the forwarder wrote to the clone.
+class Pipes {
+public:
+    Pipes()
+    {
+        EXPECT_EQ(::pipe2(device, O_NONBLOCK), 0);
+        EXPECT_EQ(::pipe2(clone, O_NONBLOCK), 0);
+    }
+    ~Pipes()
+    {
+        for (int fd : {device[0], device[1], clone[0], clone[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    void send(const Events& events)
+    {
+        ASSERT_EQ(::write(device[1], events.data(), events.size() * sizeof(input_event)),
+                  static_cast<ssize_t>(events.size() * sizeof(input_event)));
+    }
+    Events received()
+    {
+        Events events(256);
+        const ssize_t bytes = ::read(clone[0], events.data(), events.size() * sizeof(input_event));
+        events.resize(bytes > 0 ? static_cast<std::size_t>(bytes) / sizeof(input_event) : 0);
+        return events;
+    }
+    void closeDevice()
+    {
+        ::close(device[1]);
+        device[1] = -1;
+    }
+
+    int device[2] = {-1, -1};
+    int clone[2] = {-1, -1};
+};
+
+struct FrameCase {
+    const char* name;
+    Events input;
+    WheelFilter decision;           // what the worker answers for wheel frames
+    std::vector<ScrollDeltas> seen; // what the worker saw, frame by frame
+    Events forwarded;
+
+    friend void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FrameForwarding : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(FrameForwarding, ForwardsWhatTheWorkerLeaves)
+{
+    const FrameCase& c = GetParam();
+    Pipes pipes;
+    DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
+    std::vector<ScrollDeltas> seen;
+    pipes.send(c.input);
+    const auto status = forwarder.readAvailable([&](const InputFrame& frame) {
+        seen.push_back(InputFrames::wheelDeltas(frame));
+        return c.decision;
+    });
+    EXPECT_EQ(status, DeviceForwarder::Status::drained);
+    ASSERT_EQ(seen.size(), c.seen.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_DOUBLE_EQ(seen[i].dx, c.seen[i].dx) << "frame " << i;
+        EXPECT_DOUBLE_EQ(seen[i].dy, c.seen[i].dy) << "frame " << i;
+        EXPECT_FALSE(seen[i].continuous);
+    }
+    EXPECT_EQ(codes(pipes.received()), codes(c.forwarded));
+}
+
+const input_event motion = ev(EV_REL, REL_X, 3);
+const input_event hwheel = ev(EV_REL, REL_HWHEEL, 1);
+const input_event hwheelHigh = ev(EV_REL, REL_HWHEEL_HI_RES, 120);
+const input_event hwheelHalf = ev(EV_REL, REL_HWHEEL_HI_RES, -60);
+const input_event wheel = ev(EV_REL, REL_WHEEL, -1);
+const input_event wheelHigh = ev(EV_REL, REL_WHEEL_HI_RES, -120);
+const input_event button = ev(EV_KEY, BTN_LEFT, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameForwarding,
+    testing::Values(
+        FrameCase{"motionNeverReachesTheWorker", {motion, syn, button, syn}, WheelFilter::withoutWheel, {},
+                  {motion, syn, button, syn}},
+        FrameCase{"highResolutionRollConsumed", {hwheelHigh, hwheel, syn}, WheelFilter::withoutWheel, {{-1, 0, false}}, {}},
+        FrameCase{"highResolutionHalfDetent", {hwheelHalf, syn}, WheelFilter::withoutWheel, {{0.5, 0, false}}, {}},
+        FrameCase{"lowResolutionRoll", {ev(EV_REL, REL_HWHEEL, -2), syn}, WheelFilter::withoutWheel, {{2, 0, false}}, {}},
+        FrameCase{"motionSurvivesAConsumedRoll", {motion, hwheelHigh, hwheel, syn}, WheelFilter::withoutWheel,
+                  {{-1, 0, false}}, {motion, syn}},
+        FrameCase{"passedRollUnchanged", {hwheelHigh, hwheel, syn}, WheelFilter::forwardAll, {{-1, 0, false}},
+                  {hwheelHigh, hwheel, syn}},
+        FrameCase{"verticalOnlyPassesThroughTheWorker", {wheelHigh, wheel, syn}, WheelFilter::forwardAll, {{0, 1, false}},
+                  {wheelHigh, wheel, syn}},
+        FrameCase{"stripKeepsBothVerticalCodes", {hwheelHigh, hwheel, wheelHigh, wheel, syn}, WheelFilter::withoutHorizontal,
+                  {{-1, 1, false}}, {wheelHigh, wheel, syn}},
+        FrameCase{"consumeTakesBothAxes", {hwheelHigh, hwheel, wheelHigh, wheel, button, syn}, WheelFilter::withoutWheel,
+                  {{-1, 1, false}}, {button, syn}},
+        FrameCase{"droppedEventsAreSkippedToTheNextReport",
+                  {motion, dropped, hwheelHigh, syn, motion, syn}, WheelFilter::withoutWheel, {}, {motion, syn}},
+        FrameCase{"zeroWheelValueIsNoMovement", {ev(EV_REL, REL_HWHEEL, 0), motion, syn}, WheelFilter::withoutWheel, {},
+                  {ev(EV_REL, REL_HWHEEL, 0), motion, syn}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(DeviceForwarder, ReportsAVanishedDeviceAndABrokenClone)
+{
+    {
+        Pipes pipes;
+        DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
+        pipes.send({motion});
+        pipes.closeDevice();
+        EXPECT_EQ(forwarder.readAvailable([](const InputFrame&) { return WheelFilter::forwardAll; }),
+                  DeviceForwarder::Status::vanished);
+    }
+    {
+        Pipes pipes;
+        DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
+        ::close(pipes.clone[0]);
+        pipes.clone[0] = -1;
+        std::signal(SIGPIPE, SIG_IGN);
+        pipes.send({motion, syn});
+        EXPECT_EQ(forwarder.readAvailable([](const InputFrame&) { return WheelFilter::forwardAll; }),
+                  DeviceForwarder::Status::cloneBroken);
+    }
+}
+
+TEST(DeviceForwarder, FrameSplitAcrossReadsIsAssembledWhole)
+{
+    Pipes pipes;
+    DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
+    int calls = 0;
+    const auto handler = [&](const InputFrame&) {
+        ++calls;
+        return WheelFilter::withoutWheel;
+    };
+    pipes.send({motion, hwheelHigh});
+    EXPECT_EQ(forwarder.readAvailable(handler), DeviceForwarder::Status::drained);
+    EXPECT_TRUE(pipes.received().empty());
+    pipes.send({hwheel, syn});
+    EXPECT_EQ(forwarder.readAvailable(handler), DeviceForwarder::Status::drained);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(codes(pipes.received()), codes({motion, syn}));
+}
+
+TEST(DeviceForwarder, OverlongFrameIsPassedOnAsItCame)
+{
+    Pipes pipes;
+    DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
+    Events many(InputFrame::capacity + 3, motion);
+    many.push_back(syn);
+    pipes.send(many);
+    EXPECT_EQ(forwarder.readAvailable([](const InputFrame&) { return WheelFilter::withoutWheel; }),
+              DeviceForwarder::Status::drained);
+    EXPECT_EQ(pipes.received().size(), many.size());
+}
+
+} // namespace
