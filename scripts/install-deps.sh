@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libevdev-dev
   clang libclang-rt-14-dev
+  qemu-system-x86 busybox-static cpio
 )
 
 as_root() {

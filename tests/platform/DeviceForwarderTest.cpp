@@ -150,8 +150,10 @@ TEST(DeviceForwarder, ReportsAVanishedDeviceAndABrokenClone)
         DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
         pipes.send({motion});
         pipes.closeDevice();
-        EXPECT_EQ(forwarder.readAvailable([](const InputFrame&) { return WheelFilter::forwardAll; }),
-                  DeviceForwarder::Status::vanished);
+        // The data comes first; the poll that follows finds the end.
+        const auto handler = [](const InputFrame&) { return WheelFilter::forwardAll; };
+        EXPECT_EQ(forwarder.readAvailable(handler), DeviceForwarder::Status::drained);
+        EXPECT_EQ(forwarder.readAvailable(handler), DeviceForwarder::Status::vanished);
     }
     {
         Pipes pipes;

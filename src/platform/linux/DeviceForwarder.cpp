@@ -39,6 +39,10 @@ DeviceForwarder::Status DeviceForwarder::readAvailable(WheelHandler onWheel)
             if (const Status status = take(buffer[i], onWheel); status != Status::drained)
                 return status;
         }
+        // A short read emptied the queue; anything that arrived since wakes
+        // the poll again, so a second read that finds nothing is saved.
+        if (events < buffer.size())
+            return Status::drained;
     }
 }
 

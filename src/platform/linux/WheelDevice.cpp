@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -23,10 +24,15 @@ bool isTouchpad(const libevdev* evdev)
     return libevdev_has_event_code(evdev, EV_ABS, ABS_MT_POSITION_X);
 }
 
+// Brisko's keyboard goes by its name; clones keep their original's name and
+// ids, so they carry a mark in their physical path instead. Either way one
+// Brisko never takes what another (or an earlier tap of its own) made.
 bool isOwn(const libevdev* evdev)
 {
     const char* name = libevdev_get_name(evdev);
-    return name && std::strncmp(name, WheelDevices::ownNamePrefix, std::strlen(WheelDevices::ownNamePrefix)) == 0;
+    const char* phys = libevdev_get_phys(evdev);
+    return (name && std::strncmp(name, WheelDevices::ownNamePrefix, std::strlen(WheelDevices::ownNamePrefix)) == 0)
+        || (phys && std::strncmp(phys, WheelDevices::clonePhysPrefix, std::strlen(WheelDevices::clonePhysPrefix)) == 0);
 }
 
 // Grabbing while a button is down would leave it down for the system forever.
@@ -64,6 +70,8 @@ WheelDevice::Opened WheelDevice::open(const std::string& devnode)
     if (libevdev_grab(evdev, LIBEVDEV_GRAB) < 0)
         return giveUp(Probe::retry);
 
+    const char* phys = libevdev_get_phys(evdev);
+    libevdev_set_phys(evdev, (std::string(WheelDevices::clonePhysPrefix) + (phys ? phys : "")).c_str());
     libevdev_uinput* clone = nullptr;
     if (libevdev_uinput_create_from_device(evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &clone) < 0) {
         libevdev_grab(evdev, LIBEVDEV_UNGRAB);

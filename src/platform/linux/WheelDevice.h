@@ -56,6 +56,8 @@ private:
 };
 
 namespace WheelDevices {
-// Names that mark Brisko's own virtual devices, never to be taken.
+// Brisko's own virtual devices, never to be taken: its keyboard by name, its
+// clones by the start of their physical path.
 inline constexpr const char* ownNamePrefix = "Brisko";
+inline constexpr const char* clonePhysPrefix = "brisko-clone/";
 } // namespace WheelDevices

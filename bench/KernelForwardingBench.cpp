@@ -1,0 +1,206 @@
+// Runs inside the test VM (bench/run-kernel-bench.sh): the latency that
+// Brisko's tap adds to each forwarded frame, against a minimal forwarder that
+// only grabs a device and copies its events to a clone, and the CPU the tap
+// thread uses while forwarding 1,000 frames a second.
+
+#include "VirtualDevices.h"
+
+#include "platform/linux/LinuxEventServices.h"
+#include "tap/TapWorker.h"
+
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace VirtualDevices;
+
+namespace {
+
+constexpr int framesMeasured = 10'000;
+constexpr int warmupFrames = 300;
+
+std::int64_t nowNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Grab and copy, nothing else: the floor any forwarder pays.
+class MinimalForwarder {
+public:
+    explicit MinimalForwarder(const std::string& devnode)
+    {
+        fd = ::open(devnode.c_str(), O_RDONLY | O_NONBLOCK);
+        libevdev_new_from_fd(fd, &evdev);
+        libevdev_grab(evdev, LIBEVDEV_GRAB);
+        libevdev_uinput_create_from_device(evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &clone);
+        thread = std::thread([this] { loop(); });
+    }
+    ~MinimalForwarder()
+    {
+        done = true;
+        thread.join();
+        libevdev_uinput_destroy(clone);
+        libevdev_free(evdev);
+        ::close(fd);
+    }
+    pid_t tid() const { return threadId; }
+
+private:
+    void loop()
+    {
+        threadId = static_cast<pid_t>(::gettid());
+        pollfd entry{fd, POLLIN, 0};
+        std::array<input_event, 64> buffer;
+        while (!done) {
+            if (::poll(&entry, 1, 100) <= 0)
+                continue;
+            const ssize_t bytes = ::read(fd, buffer.data(), sizeof buffer);
+            if (bytes > 0)
+                [[maybe_unused]] const ssize_t written = ::write(libevdev_uinput_get_fd(clone), buffer.data(), static_cast<std::size_t>(bytes));
+        }
+    }
+
+    int fd = -1;
+    libevdev* evdev = nullptr;
+    libevdev_uinput* clone = nullptr;
+    std::atomic<bool> done{false};
+    std::atomic<pid_t> threadId{0};
+    std::thread thread;
+};
+
+struct Latency {
+    double p50 = 0;
+    double p99 = 0;
+};
+
+Latency measureLatency(Mouse& mouse, Reader& clone, const Events& frame)
+{
+    std::vector<std::int64_t> samples;
+    samples.reserve(framesMeasured);
+    std::array<input_event, 64> buffer;
+    for (int i = 0; i < warmupFrames + framesMeasured; ++i) {
+        const std::int64_t start = nowNanoseconds();
+        mouse.send(frame);
+        std::size_t received = 0;
+        while (received < frame.size()) {
+            pollfd entry{clone.fd(), POLLIN, 0};
+            if (::poll(&entry, 1, 2000) <= 0)
+                return {-1, -1};
+            const ssize_t bytes = ::read(clone.fd(), buffer.data(), sizeof buffer);
+            if (bytes > 0)
+                received += static_cast<std::size_t>(bytes) / sizeof(input_event);
+        }
+        if (i >= warmupFrames)
+            samples.push_back(nowNanoseconds() - start);
+    }
+    std::sort(samples.begin(), samples.end());
+    return {static_cast<double>(samples[samples.size() / 2]) / 1000.0,
+            static_cast<double>(samples[samples.size() * 99 / 100]) / 1000.0};
+}
+
+std::int64_t threadCpuNanoseconds(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    std::int64_t onCpu = -1;
+    stat >> onCpu;
+    return onCpu;
+}
+
+pid_t findThread(const std::string& name)
+{
+    DIR* dir = ::opendir("/proc/self/task");
+    pid_t found = 0;
+    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            found = static_cast<pid_t>(std::atoi(entry->d_name));
+    }
+    if (dir)
+        ::closedir(dir);
+    return found;
+}
+
+// Percent of one core the thread used while 1,000 frames a second went through.
+double cpuAtOneThousandFramesPerSecond(Mouse& mouse, Reader& clone, pid_t tid, const Events& frame)
+{
+    constexpr int seconds = 5;
+    const std::int64_t cpuBefore = threadCpuNanoseconds(tid);
+    timespec next{};
+    ::clock_gettime(CLOCK_MONOTONIC, &next);
+    for (int i = 0; i < seconds * 1000; ++i) {
+        next.tv_nsec += 1'000'000;
+        if (next.tv_nsec >= 1'000'000'000) {
+            next.tv_nsec -= 1'000'000'000;
+            ++next.tv_sec;
+        }
+        mouse.send(frame);
+        clone.collect(std::chrono::milliseconds(0));
+        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+    clone.collect(std::chrono::milliseconds(50));
+    return static_cast<double>(threadCpuNanoseconds(tid) - cpuBefore) / (seconds * 1e9) * 100.0;
+}
+
+const Events motion{event(EV_REL, REL_X, 1), syn()};
+const Events verticalWheel{event(EV_REL, REL_WHEEL_HI_RES, -120), event(EV_REL, REL_WHEEL, -1), syn()};
+
+void report(const char* forwarder, const char* frames, const Latency& latency)
+{
+    std::printf("%-22s %-16s p50 %8.1f us   p99 %8.1f us\n", forwarder, frames, latency.p50, latency.p99);
+}
+
+} // namespace
+
+int main()
+{
+    std::printf("latency from writing a frame to the device until it is read from the clone, %d frames\n",
+                framesMeasured);
+    double minimalP99 = 0;
+    {
+        Mouse mouse("Bench Mouse");
+        MinimalForwarder forwarder(mouse.devnode());
+        eventually([&] { return findDevice("Bench Mouse", mouse.devnode()).has_value(); });
+        Reader clone(*findDevice("Bench Mouse", mouse.devnode()));
+        const Latency latency = measureLatency(mouse, clone, motion);
+        minimalP99 = latency.p99;
+        report("minimal forwarder", "motion", latency);
+        report("minimal forwarder", "vertical wheel", measureLatency(mouse, clone, verticalWheel));
+        std::printf("minimal forwarder      CPU at 1000 frames/s: %.3f %% of a core\n",
+                    cpuAtOneThousandFramesPerSecond(mouse, clone, forwarder.tid(), motion));
+    }
+    {
+        Mouse mouse("Bench Mouse");
+        auto services = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
+        auto worker = TapWorker::create(services);
+        worker->setFront(RunningApplication{"com.blackmagic-design.DaVinciResolve", 1});
+        if (!worker->start())
+            return 1;
+        eventually([&] { return findDevice("Bench Mouse", mouse.devnode()).has_value(); });
+        Reader clone(*findDevice("Bench Mouse", mouse.devnode()));
+        const Latency latency = measureLatency(mouse, clone, motion);
+        report("brisko tap", "motion", latency);
+        report("brisko tap", "vertical wheel", measureLatency(mouse, clone, verticalWheel));
+        const pid_t tap = findThread("Brisko event ta");
+        if (tap == 0)
+            return 1;
+        std::printf("brisko tap             CPU at 1000 frames/s: %.3f %% of a core (motion)\n",
+                    cpuAtOneThousandFramesPerSecond(mouse, clone, tap, motion));
+        std::printf("brisko tap             CPU at 1000 frames/s: %.3f %% of a core (vertical wheel)\n",
+                    cpuAtOneThousandFramesPerSecond(mouse, clone, tap, verticalWheel));
+        std::printf("p99 ratio brisko / minimal (motion): %.2f\n", latency.p99 / minimalP99);
+        worker->stop();
+    }
+    return 0;
+}

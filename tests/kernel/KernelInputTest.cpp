@@ -1,0 +1,221 @@
+// Runs inside a small VM with a real kernel: Brisko's evdev tap against uinput
+// devices that the test creates.
+
+#include "VirtualDevices.h"
+
+#include "platform/linux/LinuxEventServices.h"
+#include "tap/TapWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <mutex>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace VirtualDevices;
+
+namespace {
+
+const RunningApplication resolve{"com.blackmagic-design.DaVinciResolve", 4100};
+
+struct Code {
+    std::uint16_t type;
+    std::uint16_t code;
+    std::int32_t value;
+    friend bool operator==(const Code&, const Code&) = default;
+    friend void PrintTo(const Code& c, std::ostream* out) { *out << c.type << '/' << c.code << '=' << c.value; }
+};
+
+std::vector<Code> codes(const Events& events)
+{
+    std::vector<Code> out;
+    for (const input_event& e : events)
+        out.push_back({e.type, e.code, e.value});
+    return out;
+}
+
+std::vector<Code> presses(std::uint16_t key, int count)
+{
+    std::vector<Code> out;
+    for (int i = 0; i < count; ++i) {
+        out.push_back({EV_KEY, key, 1});
+        out.push_back({EV_SYN, SYN_REPORT, 0});
+        out.push_back({EV_KEY, key, 0});
+        out.push_back({EV_SYN, SYN_REPORT, 0});
+    }
+    return out;
+}
+
+// Holds the tap thread inside the worker's callback for as long as it is told.
+class StallingLog : public ScrollLog {
+public:
+    std::atomic<int> stallMilliseconds{0};
+    bool isInfoEnabled() const override { return true; }
+    void info(std::string_view) override { std::this_thread::sleep_for(std::chrono::milliseconds(stallMilliseconds.load())); }
+};
+
+// The tap with a mouse plugged in before it starts, and readers of the mouse's
+// clone and of the frame keys.
+class KernelTap : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        options.warn = [this](std::string_view line) {
+            const std::lock_guard guard(warningsLock);
+            warnings.emplace_back(line);
+        };
+        services = std::make_shared<LinuxEventServices>(options);
+        worker = TapWorker::create(services, log);
+        worker->setFront(resolve);
+        ASSERT_TRUE(worker->start());
+        ASSERT_TRUE(eventually([&] { return isGrabbed(mouse.devnode()); }));
+        EXPECT_EQ(tap()->grabbedDevices(), std::vector<std::string>{mouse.devnode()});
+        const auto cloneNode = findDevice("Test Mouse", mouse.devnode());
+        const auto keysNode = findDevice("Brisko frame keys");
+        ASSERT_TRUE(cloneNode && keysNode);
+        clone.emplace(*cloneNode);
+        keys.emplace(*keysNode);
+    }
+    void TearDown() override
+    {
+        const std::weak_ptr<EvdevTap> ended = tap();
+        worker->stop();
+        EXPECT_TRUE(eventually([&] { return ended.expired(); })) << "the tap thread did not end";
+    }
+
+    std::shared_ptr<EvdevTap> tap() const { return services->currentTap(); }
+
+    Mouse mouse;
+    LinuxEventServices::Options options;
+    std::shared_ptr<LinuxEventServices> services;
+    std::shared_ptr<StallingLog> log = std::make_shared<StallingLog>();
+    std::shared_ptr<TapWorker> worker;
+    std::optional<Reader> clone;
+    std::optional<Reader> keys;
+    std::mutex warningsLock;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(KernelTap, ScrubbedRollBecomesFrameKeysAndNeverReachesTheSystem)
+{
+    mouse.rollRight(3);
+    EXPECT_EQ(codes(keys->collect()), presses(KEY_RIGHT, 3));
+    EXPECT_TRUE(clone->collect().empty()) << "the roll reached the clone";
+
+    const Events vertical{event(EV_REL, REL_WHEEL_HI_RES, -120), event(EV_REL, REL_WHEEL, -1), syn()};
+    const Events motion{event(EV_REL, REL_X, 5), event(EV_REL, REL_Y, -2), syn()};
+    const Events click{event(EV_KEY, BTN_LEFT, 1), syn(), event(EV_KEY, BTN_LEFT, 0), syn()};
+    mouse.send(vertical);
+    mouse.send(motion);
+    mouse.send(click);
+    Events expected = vertical;
+    expected.insert(expected.end(), motion.begin(), motion.end());
+    expected.insert(expected.end(), click.begin(), click.end());
+    EXPECT_EQ(codes(clone->collect()), codes(expected));
+
+    mouse.send({event(EV_REL, REL_X, 7), event(EV_REL, REL_HWHEEL_HI_RES, -120), event(EV_REL, REL_HWHEEL, -1), syn()});
+    EXPECT_EQ(codes(clone->collect()), codes({event(EV_REL, REL_X, 7), syn()}));
+    EXPECT_EQ(codes(keys->collect()), presses(KEY_LEFT, 1));
+    EXPECT_EQ(worker->latestReadout()->device, InputDevice::mouse);
+}
+
+TEST_F(KernelTap, RollWithAModifierOrWithScrubbingOffArrivesUnchanged)
+{
+    const Events roll{event(EV_REL, REL_HWHEEL_HI_RES, 120), event(EV_REL, REL_HWHEEL, 1), syn()};
+    options.modifiers->setHeld(true);
+    mouse.send(roll);
+    EXPECT_EQ(codes(clone->collect()), codes(roll));
+    options.modifiers->setHeld(false);
+
+    ScrubConfig off;
+    off.enabled = false;
+    worker->setConfig(off);
+    mouse.send(roll);
+    EXPECT_EQ(codes(clone->collect()), codes(roll));
+    EXPECT_TRUE(keys->collect(std::chrono::milliseconds(100)).empty());
+}
+
+TEST_F(KernelTap, MouseCreatedAfterStartIsTakenAtTheNextCheck)
+{
+    Mouse late("Late Mouse");
+    ASSERT_TRUE(eventually([&] { return !tap()->isEnabled(); }));
+    EXPECT_FALSE(isGrabbed(late.devnode()));
+    worker->ensureEnabled();
+    ASSERT_TRUE(eventually([&] { return isGrabbed(late.devnode()); }));
+    EXPECT_TRUE(eventually([&] { return tap()->isEnabled(); }));
+
+    late.rollRight(2);
+    EXPECT_EQ(codes(keys->collect()), presses(KEY_RIGHT, 2));
+}
+
+TEST_F(KernelTap, MouseUnpluggedMidRollIsLetGo)
+{
+    auto leaving = std::make_unique<Mouse>("Leaving Mouse");
+    worker->ensureEnabled();
+    ASSERT_TRUE(eventually([&] { return isGrabbed(leaving->devnode()); }));
+    leaving->rollRight(1);
+    leaving.reset();
+    EXPECT_TRUE(eventually([&] { return tap()->grabbedDevices().size() == 1; }));
+    EXPECT_TRUE(worker->isRunning());
+    worker->ensureEnabled();
+    EXPECT_TRUE(eventually([&] { return tap()->isEnabled(); }));
+
+    mouse.rollRight(1);
+    EXPECT_FALSE(keys->collect().empty()) << "the remaining mouse still scrubs";
+}
+
+TEST_F(KernelTap, StalledTapThreadHasItsGrabsReleased)
+{
+    log->stallMilliseconds = 3000;
+    mouse.rollRight(1); // admission writes the log line, which stalls the tap thread
+    EXPECT_TRUE(eventually([&] { return !isGrabbed(mouse.devnode()); }, std::chrono::milliseconds(2500)))
+        << "the mouse stayed frozen";
+    {
+        const std::lock_guard guard(warningsLock);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings.front().find("released 1 input device"), std::string::npos);
+    }
+    log->stallMilliseconds = 0;
+    EXPECT_TRUE(eventually([&] { return !tap()->isEnabled(); }));
+    worker->ensureEnabled();
+    EXPECT_TRUE(eventually([&] { return isGrabbed(mouse.devnode()); }));
+}
+
+TEST_F(KernelTap, NoKeyStaysDownAfterStop)
+{
+    mouse.rollRight(5);
+    worker->stop();
+    EXPECT_TRUE(eventually([&] { return !isGrabbed(mouse.devnode()); }));
+    std::array<unsigned char, (KEY_CNT + 7) / 8> state{};
+    ASSERT_GE(::ioctl(keys->fd(), EVIOCGKEY(state.size()), state.data()), 0);
+    for (unsigned char byte : state)
+        EXPECT_EQ(byte, 0);
+}
+
+TEST(KernelTapProcess, KernelReleasesGrabsWhenTheProcessDies)
+{
+    Mouse mouse("Orphaned Mouse");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto services = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
+        auto worker = TapWorker::create(services);
+        const char answer = worker->start() ? '1' : '0';
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &answer, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, '1');
+    EXPECT_TRUE(eventually([&] { return isGrabbed(mouse.devnode()); }));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(eventually([&] { return !isGrabbed(mouse.devnode()); }));
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "VirtualDevices.h"
+
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+
+#include <array>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace VirtualDevices {
+
+input_event event(std::uint16_t type, std::uint16_t code, std::int32_t value)
+{
+    input_event e{};
+    e.type = type;
+    e.code = code;
+    e.value = value;
+    return e;
+}
+
+input_event syn()
+{
+    return event(EV_SYN, SYN_REPORT, 0);
+}
+
+Mouse::Mouse(const std::string& name)
+{
+    libevdev* evdev = libevdev_new();
+    libevdev_set_name(evdev, name.c_str());
+    libevdev_set_id_bustype(evdev, BUS_USB);
+    libevdev_set_id_vendor(evdev, 0x1234);
+    libevdev_set_id_product(evdev, 0x5678);
+    for (unsigned code : {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
+        libevdev_enable_event_code(evdev, EV_REL, code, nullptr);
+    for (unsigned code : {BTN_LEFT, BTN_RIGHT})
+        libevdev_enable_event_code(evdev, EV_KEY, code, nullptr);
+    const int error = libevdev_uinput_create_from_device(evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device);
+    libevdev_free(evdev);
+    if (error < 0 || !libevdev_uinput_get_devnode(device))
+        throw std::runtime_error("cannot create the virtual mouse");
+    devnode_ = libevdev_uinput_get_devnode(device);
+}
+
+Mouse::~Mouse()
+{
+    libevdev_uinput_destroy(device);
+}
+
+void Mouse::send(const Events& events)
+{
+    const auto bytes = static_cast<ssize_t>(events.size() * sizeof(input_event));
+    if (::write(libevdev_uinput_get_fd(device), events.data(), static_cast<std::size_t>(bytes)) != bytes)
+        throw std::runtime_error("cannot write to the virtual mouse");
+}
+
+void Mouse::rollRight(int detents)
+{
+    for (int i = 0; i < detents; ++i)
+        send({event(EV_REL, REL_HWHEEL_HI_RES, 120), event(EV_REL, REL_HWHEEL, 1), syn()});
+}
+
+Reader::Reader(const std::string& devnode)
+    : fd_(::open(devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+{
+    if (fd_ < 0)
+        throw std::runtime_error("cannot open " + devnode);
+}
+
+Reader::~Reader()
+{
+    ::close(fd_);
+}
+
+Events Reader::collect(std::chrono::milliseconds quiet)
+{
+    Events events;
+    pollfd entry{fd_, POLLIN, 0};
+    while (::poll(&entry, 1, static_cast<int>(quiet.count())) > 0) {
+        std::array<input_event, 64> buffer;
+        const ssize_t bytes = ::read(fd_, buffer.data(), sizeof buffer);
+        if (bytes <= 0)
+            break;
+        events.insert(events.end(), buffer.begin(), buffer.begin() + bytes / static_cast<ssize_t>(sizeof(input_event)));
+    }
+    return events;
+}
+
+std::optional<std::string> findDevice(const std::string& name, const std::string& except)
+{
+    DIR* dir = ::opendir("/dev/input");
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string node = std::string("/dev/input/") + entry->d_name;
+        if (!std::string_view(entry->d_name).starts_with("event") || node == except)
+            continue;
+        const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::array<char, 256> deviceName{};
+        ::ioctl(fd, EVIOCGNAME(deviceName.size() - 1), deviceName.data());
+        ::close(fd);
+        if (name == deviceName.data()) {
+            found = node;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool isGrabbed(const std::string& devnode)
+{
+    const int fd = ::open(devnode.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool grabbed = ::ioctl(fd, EVIOCGRAB, 1) < 0 && errno == EBUSY;
+    if (!grabbed)
+        ::ioctl(fd, EVIOCGRAB, 0);
+    ::close(fd);
+    return grabbed;
+}
+
+} // namespace VirtualDevices

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <linux/input.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct libevdev_uinput;
+
+// Devices and readers for tests against a real kernel.
+namespace VirtualDevices {
+
+using Events = std::vector<input_event>;
+
+input_event event(std::uint16_t type, std::uint16_t code, std::int32_t value);
+input_event syn();
+
+// A uinput mouse with motion, two buttons, and both wheels in low and high
+// resolution.
+class Mouse {
+public:
+    explicit Mouse(const std::string& name = "Test Mouse");
+    ~Mouse();
+    Mouse(const Mouse&) = delete;
+    Mouse& operator=(const Mouse&) = delete;
+
+    const std::string& devnode() const { return devnode_; }
+    void send(const Events& events);
+    // One detent to the right: high resolution first, then low, as the kernel sends it.
+    void rollRight(int detents = 1);
+
+private:
+    libevdev_uinput* device = nullptr;
+    std::string devnode_;
+};
+
+// A non-grabbing reader of an event node: it sees what the device sends to
+// everyone but a grabbing reader.
+class Reader {
+public:
+    explicit Reader(const std::string& devnode);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Everything that arrives until `quiet` passes without an event.
+    Events collect(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// The event node whose device has this name, other than `except`.
+std::optional<std::string> findDevice(const std::string& name, const std::string& except = {});
+// Whether another program holds a grab on the node.
+bool isGrabbed(const std::string& devnode);
+// Waits until `condition` holds, for at most `limit`.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+} // namespace VirtualDevices
+
+template <class Condition>
+bool VirtualDevices::eventually(Condition condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        struct timespec pause {0, 10'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return true;
+}
