@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What Linux tells of a window's application, and the bundle identifier that
+// the host-application rules know it by.
+struct LinuxAppIdentity {
+    std::string wmInstance;  // WM_CLASS, first string
+    std::string wmClass;     // WM_CLASS, second string
+    std::string executable;  // /proc/PID/exe
+    std::string flatpakId;   // the Flatpak application id, when sandboxed
+
+    // The bundle identifier of a known host application, nothing for others.
+    std::optional<std::string> bundleIdentifier() const;
+};

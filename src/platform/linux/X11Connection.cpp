@@ -1,0 +1,55 @@
+#include "platform/linux/X11Connection.h"
+
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+
+X11Connection::X11Connection(QObject* parent)
+    : QObject(parent)
+{
+    int screenNumber = 0;
+    xcb_connection_t* opened = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(opened)) {
+        xcb_disconnect(opened);
+        return;
+    }
+    connection = opened;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    rootWindow = screens.data->root;
+    notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
+    connect(notifier.get(), &QSocketNotifier::activated, this, &X11Connection::dispatch);
+    // Replies waited for during set-up can leave events in xcb's queue, where
+    // the socket no longer announces them.
+    QTimer::singleShot(0, this, &X11Connection::dispatch);
+}
+
+X11Connection::~X11Connection()
+{
+    notifier.reset();
+    if (connection)
+        xcb_disconnect(connection);
+}
+
+xcb_atom_t X11Connection::atom(const char* name) const
+{
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+}
+
+void X11Connection::dispatch()
+{
+    if (!connection)
+        return;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        for (const Handler& handler : handlers)
+            handler(*event);
+        std::free(event);
+    }
+}

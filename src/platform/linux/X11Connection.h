@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+// Brisko's own connection to the X server (X11, or XWayland on a Wayland
+// desktop), read on the main thread whenever the server sends something.
+//
+// Threading: main thread only.
+class X11Connection : public QObject {
+    Q_OBJECT
+
+public:
+    using Handler = std::function<void(const xcb_generic_event_t&)>;
+
+    // Connects to $DISPLAY; isConnected() tells whether that worked.
+    explicit X11Connection(QObject* parent = nullptr);
+    ~X11Connection() override;
+
+    bool isConnected() const { return connection != nullptr; }
+    xcb_connection_t* get() const { return connection; }
+    xcb_window_t root() const { return rootWindow; }
+    xcb_atom_t atom(const char* name) const;
+
+    void onEvent(Handler handler) { handlers.push_back(std::move(handler)); }
+    // Reads and dispatches whatever the server sent already.
+    void dispatch();
+
+private:
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t rootWindow = XCB_NONE;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::vector<Handler> handlers;
+};

@@ -1,0 +1,147 @@
+#include "platform/linux/X11FocusTracker.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeReply>;
+
+PropertyReply property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom, xcb_atom_t type)
+{
+    return PropertyReply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom, type, 0, 1024), nullptr));
+}
+
+std::string linkTarget(const std::string& path)
+{
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return target;
+}
+
+// A sandboxed application's id, from the sandbox's own description.
+std::string flatpakId(std::uint32_t pid)
+{
+    std::ifstream info("/proc/" + std::to_string(pid) + "/root/.flatpak-info");
+    std::string line;
+    bool inApplication = false;
+    while (std::getline(info, line)) {
+        if (line.starts_with('['))
+            inApplication = line == "[Application]";
+        else if (inApplication && line.starts_with("name="))
+            return line.substr(5);
+    }
+    return {};
+}
+
+} // namespace
+
+X11FocusTracker::X11FocusTracker(X11Connection& x11)
+    : connection(x11)
+    , activeWindowAtom(x11.atom("_NET_ACTIVE_WINDOW"))
+    , pidAtom(x11.atom("_NET_WM_PID"))
+{
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_EVENT_MASK, &mask);
+    connection.onEvent([this](const xcb_generic_event_t& event) { handle(event); });
+    refresh();
+}
+
+std::optional<RunningApplication> X11FocusTracker::frontmostApplication()
+{
+    return front;
+}
+
+void X11FocusTracker::observeActivations(Observer observer)
+{
+    observers.push_back(std::move(observer));
+}
+
+void X11FocusTracker::handle(const xcb_generic_event_t& event)
+{
+    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return;
+    const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    const bool activeChanged = notify.window == connection.root() && notify.atom == activeWindowAtom;
+    const bool identityChanged =
+        notify.window == active && active != XCB_NONE && (notify.atom == XCB_ATOM_WM_CLASS || notify.atom == pidAtom);
+    if (activeChanged || identityChanged)
+        refresh();
+}
+
+xcb_window_t X11FocusTracker::readActiveWindow() const
+{
+    const PropertyReply reply = property(connection.get(), connection.root(), activeWindowAtom, XCB_ATOM_WINDOW);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return XCB_NONE;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+void X11FocusTracker::follow(xcb_window_t window)
+{
+    if (window == active)
+        return;
+    // Watching the active window tells of a class or process id set after it
+    // got the focus; the old one is let go (it may already be gone).
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    const std::uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (active != XCB_NONE)
+        xcb_change_window_attributes(connection.get(), active, XCB_CW_EVENT_MASK, &none);
+    if (window != XCB_NONE)
+        xcb_change_window_attributes(connection.get(), window, XCB_CW_EVENT_MASK, &watch);
+    active = window;
+}
+
+std::optional<RunningApplication> X11FocusTracker::describe(xcb_window_t window)
+{
+    identity.reset();
+    if (window == XCB_NONE)
+        return std::nullopt;
+
+    LinuxAppIdentity found;
+    bool exists = false;
+    if (const PropertyReply reply = property(connection.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+        exists = true;
+        const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        const std::string both(text, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        const std::size_t split = both.find('\0');
+        found.wmInstance = both.substr(0, split);
+        if (split != std::string::npos)
+            found.wmClass = std::string(both.c_str() + split + 1);
+    }
+    std::uint32_t pid = 0;
+    if (const PropertyReply reply = property(connection.get(), window, pidAtom, XCB_ATOM_CARDINAL)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
+            pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    }
+    if (!exists)
+        return std::nullopt; // the window went away before it could be read
+    if (pid != 0) {
+        found.executable = linkTarget("/proc/" + std::to_string(pid) + "/exe");
+        found.flatpakId = flatpakId(pid);
+    }
+    identity = found;
+    return RunningApplication{found.bundleIdentifier(), static_cast<std::int32_t>(pid)};
+}
+
+void X11FocusTracker::refresh()
+{
+    const xcb_window_t window = readActiveWindow();
+    const bool switched = window != active;
+    follow(window);
+    std::optional<RunningApplication> now = describe(window);
+    const bool changed = now.has_value() != front.has_value()
+        || (now && (now->bundleIdentifier != front->bundleIdentifier || now->processIdentifier != front->processIdentifier));
+    front = std::move(now);
+    if (switched || changed) {
+        for (const Observer& observer : observers)
+            observer(front);
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/linux/ModifierSource.h"
+#include "platform/linux/X11Connection.h"
+
+#include <memory>
+
+// Keeps a ModifierSource current from the display's keyboard state (XKB state
+// notifications): Shift, Control, Alt (Mod1) or Super (Mod4) held or latched.
+// Caps Lock and Num Lock do not count. Never reads keyboard devices.
+//
+// Threading: main thread; the tap thread only reads the ModifierSource.
+class X11ModifierTracker {
+public:
+    X11ModifierTracker(X11Connection& connection, std::shared_ptr<ModifierSource> modifiers);
+
+    // False when the server has no XKB: the modifiers then read as not held.
+    bool isTracking() const { return xkbEvent != 0; }
+
+    // The X modifier mask bits that count as "held".
+    static bool counts(std::uint32_t mods);
+
+private:
+    X11Connection& connection;
+    const std::shared_ptr<ModifierSource> modifiers;
+    std::uint8_t xkbEvent = 0;
+};

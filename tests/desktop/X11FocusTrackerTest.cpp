@@ -1,0 +1,222 @@
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11FocusTracker.h"
+#include "platform/linux/X11ModifierTracker.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const std::string resolveBundle = "com.blackmagic-design.DaVinciResolve";
+
+// The other side of the display: makes windows as an application would and
+// activates them as a window manager would.
+class FakeDesktop {
+public:
+    FakeDesktop()
+        : connection(xcb_connect(nullptr, nullptr))
+    {
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        activeAtom = atom("_NET_ACTIVE_WINDOW");
+        pidAtom = atom("_NET_WM_PID");
+    }
+    ~FakeDesktop() { xcb_disconnect(connection); }
+
+    xcb_window_t window(const char* wmClass = nullptr, std::size_t classLength = 0, std::uint32_t pid = 0)
+    {
+        const xcb_window_t id = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, id, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (wmClass)
+            setClass(id, wmClass, classLength);
+        if (pid)
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_flush(connection);
+        return id;
+    }
+    void setClass(xcb_window_t id, const char* wmClass, std::size_t length)
+    {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(length), wmClass);
+        xcb_flush(connection);
+    }
+    void activate(xcb_window_t id)
+    {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeAtom, XCB_ATOM_WINDOW, 32, 1, &id);
+        xcb_flush(connection);
+    }
+    void destroy(xcb_window_t id)
+    {
+        xcb_destroy_window(connection, id);
+        xcb_flush(connection);
+    }
+    // Presses or releases the key with this keysym through XTEST.
+    void key(std::uint32_t keysym, bool down)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const std::uint8_t count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+        auto* mapping = xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+        xcb_keycode_t code = 0;
+        for (int i = 0; i < count * mapping->keysyms_per_keycode && code == 0; ++i) {
+            if (syms[i] == keysym)
+                code = static_cast<xcb_keycode_t>(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        }
+        std::free(mapping);
+        QVERIFY(code != 0);
+        xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection);
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply->atom;
+        std::free(reply);
+        return value;
+    }
+
+    xcb_connection_t* connection;
+    xcb_window_t root;
+    xcb_atom_t activeAtom;
+    xcb_atom_t pidAtom;
+};
+
+constexpr char resolveClass[] = "resolve\0Resolve";
+constexpr char editorClass[] = "gedit\0Gedit";
+
+} // namespace
+
+class X11FocusTrackerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        connection = std::make_unique<X11Connection>();
+        QVERIFY(connection->isConnected());
+        tracker = std::make_unique<X11FocusTracker>(*connection);
+        seen.clear();
+        tracker->observeActivations([this](const std::optional<RunningApplication>& app) { seen.push_back(app); });
+    }
+    void cleanup()
+    {
+        tracker.reset();
+        connection.reset();
+    }
+
+    void activeResolveWindowIsReportedAtOnce();
+    void switchToAnotherWindowAndBack();
+    void classThatArrivesLateIsNoticed();
+    void vanishedWindowMeansNoFrontApplication();
+    void modifiersFollowTheKeyboard();
+    void noDisplayMeansNoConnection();
+
+private:
+    std::optional<RunningApplication> last() const { return seen.empty() ? std::nullopt : seen.back(); }
+
+    FakeDesktop desktop;
+    std::unique_ptr<X11Connection> connection;
+    std::unique_ptr<X11FocusTracker> tracker;
+    std::vector<std::optional<RunningApplication>> seen;
+};
+
+void X11FocusTrackerTest::activeResolveWindowIsReportedAtOnce()
+{
+    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass, 4242);
+    desktop.activate(resolve);
+    QTRY_VERIFY_WITH_TIMEOUT(last().has_value(), 5000);
+    QCOMPARE(last()->bundleIdentifier, std::optional<std::string>(resolveBundle));
+    QCOMPARE(last()->processIdentifier, 4242);
+    QCOMPARE(tracker->frontmostApplication()->processIdentifier, 4242);
+    QCOMPARE(tracker->activeIdentity()->wmInstance, std::string("resolve"));
+    QCOMPARE(tracker->activeIdentity()->wmClass, std::string("Resolve"));
+}
+
+void X11FocusTrackerTest::switchToAnotherWindowAndBack()
+{
+    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass, 4242);
+    const xcb_window_t editor = desktop.window(editorClass, sizeof editorClass, 5151);
+    desktop.activate(resolve);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(1), 5000);
+    desktop.activate(editor);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(2), 5000);
+    QVERIFY(last().has_value());
+    QCOMPARE(last()->bundleIdentifier, std::optional<std::string>());
+    QCOMPARE(last()->processIdentifier, 5151);
+    desktop.activate(resolve);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(3), 5000);
+    QCOMPARE(last()->bundleIdentifier, std::optional<std::string>(resolveBundle));
+}
+
+void X11FocusTrackerTest::classThatArrivesLateIsNoticed()
+{
+    const xcb_window_t bare = desktop.window(nullptr, 0, 777);
+    desktop.activate(bare);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(1), 5000);
+    QCOMPARE(last()->bundleIdentifier, std::optional<std::string>());
+    QCOMPARE(last()->processIdentifier, 777);
+
+    desktop.setClass(bare, resolveClass, sizeof resolveClass);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(2), 5000);
+    QCOMPARE(last()->bundleIdentifier, std::optional<std::string>(resolveBundle));
+}
+
+void X11FocusTrackerTest::vanishedWindowMeansNoFrontApplication()
+{
+    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass, 4242);
+    desktop.activate(resolve);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(1), 5000);
+    const xcb_window_t gone = desktop.window(editorClass, sizeof editorClass, 1);
+    desktop.destroy(gone);
+    desktop.activate(gone);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(2), 5000);
+    QVERIFY(!last().has_value());
+    QVERIFY(!tracker->frontmostApplication());
+}
+
+void X11FocusTrackerTest::modifiersFollowTheKeyboard()
+{
+    auto modifiers = std::make_shared<ModifierSource>();
+    X11ModifierTracker keyboard(*connection, modifiers);
+    QVERIFY(keyboard.isTracking());
+    QVERIFY(!modifiers->held());
+
+    constexpr std::uint32_t shiftL = 0xffe1;
+    constexpr std::uint32_t controlL = 0xffe3;
+    constexpr std::uint32_t altL = 0xffe9;
+    constexpr std::uint32_t capsLock = 0xffe5;
+    for (std::uint32_t keysym : {shiftL, controlL, altL}) {
+        desktop.key(keysym, true);
+        QTRY_VERIFY_WITH_TIMEOUT(modifiers->held(), 5000);
+        desktop.key(keysym, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!modifiers->held(), 5000);
+    }
+    desktop.key(capsLock, true);
+    desktop.key(capsLock, false);
+    QTest::qWait(200);
+    QVERIFY2(!modifiers->held(), "Caps Lock is not a modifier that stops scrubbing");
+    desktop.key(capsLock, true);
+    desktop.key(capsLock, false);
+}
+
+void X11FocusTrackerTest::noDisplayMeansNoConnection()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":999999");
+    X11Connection none;
+    qputenv("DISPLAY", display);
+    QVERIFY(!none.isConnected());
+}
+
+QTEST_GUILESS_MAIN(X11FocusTrackerTest)
+#include "X11FocusTrackerTest.moc"
