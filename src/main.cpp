@@ -1,4 +1,7 @@
 #include "selftest/SelfTest.h"
+#include "ui/BriskoApp.h"
+
+#include <QApplication>
 
 #include <iostream>
 #include <string_view>
@@ -10,6 +13,13 @@ int main(int argc, char** argv)
     if (const auto status = SelfTest::runIfRequested(arguments, std::cout))
         return *status;
 
-    std::cerr << "brisko: the tray application is not built yet; only --selftest-tracker runs\n";
-    return 1;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brisko"));
+    QApplication::setOrganizationName(QStringLiteral("Brisko"));
+    QApplication::setApplicationVersion(QStringLiteral(BRISKO_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("brisko"));
+    // The panel closing never ends the program; only "Quit" does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    BriskoApp brisko;
+    return QApplication::exec();
 }

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <optional>
+
+class AccessBanner;
+class AppRow;
+class LiveLine;
+class PanelSection;
+class ScrubController;
+class SpeedRow;
+class SwitchControl;
+class UpdateBanner;
+class Updates;
+
+// The whole interface: header with the master switch, the banners, the three
+// sections, the hint, the live line and the footer. Every setting is bound both
+// ways to the controller; the panel follows the controller and the update
+// checker as they change.
+//
+// Threading: main thread only.
+class PanelView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // False when no X display could be reached: scrubbing cannot know the
+        // front window, and the panel says so.
+        bool displayAvailable = true;
+    };
+
+    PanelView(ScrubController& controller, Updates& updates, Options options, QWidget* parent = nullptr);
+
+    // Parts, for the tray and for tests.
+    SwitchControl* masterSwitch() const { return master_; }
+    QLabel* headerIcon() const { return icon_; }
+    AccessBanner* accessBanner() const { return accessBanner_; }
+    UpdateBanner* updateBanner() const { return updateBanner_; }
+    AppRow* appRow(int index) const { return appRows_[index]; }
+    PanelSection* trackpadSection() const { return trackpad_; }
+    PanelSection* mouseSection() const { return mouse_; }
+    SpeedRow* trackpadSpeed() const { return trackpadSpeed_; }
+    SpeedRow* mouseSpeed() const { return mouseSpeed_; }
+    QCheckBox* trackpadReverse() const { return trackpadReverse_; }
+    QCheckBox* momentum() const { return momentum_; }
+    QCheckBox* mouseReverse() const { return mouseReverse_; }
+    LiveLine* liveLine() const { return liveLine_; }
+    QCheckBox* launchAtLogin() const { return launchAtLogin_; }
+    QWidget* documentsRow() const { return documents_; }
+    QPushButton* quitButton() const { return quit_; }
+    QLabel* versionLabel() const { return version_; }
+
+    bool iconActive() const;
+
+signals:
+    void quitRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildFooter();
+    void rebuildDocuments();
+    void bindSettings();
+    void followState();
+    void fitHeight();
+
+    ScrubController& controller_;
+    Updates& updates_;
+
+    SwitchControl* master_ = nullptr;
+    QLabel* icon_ = nullptr;
+    AccessBanner* accessBanner_ = nullptr;
+    UpdateBanner* updateBanner_ = nullptr;
+    AppRow* appRows_[2] = {nullptr, nullptr};
+    PanelSection* trackpad_ = nullptr;
+    PanelSection* mouse_ = nullptr;
+    SpeedRow* trackpadSpeed_ = nullptr;
+    SpeedRow* mouseSpeed_ = nullptr;
+    QCheckBox* trackpadReverse_ = nullptr;
+    QCheckBox* momentum_ = nullptr;
+    QCheckBox* mouseReverse_ = nullptr;
+    LiveLine* liveLine_ = nullptr;
+    QWidget* documents_ = nullptr;
+    QCheckBox* launchAtLogin_ = nullptr;
+    std::optional<bool> launchAtLoginState_;
+    QLabel* version_ = nullptr;
+    QPushButton* quit_ = nullptr;
+};
