@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
@@ -64,8 +65,10 @@ BriskoApp::BriskoApp()
     // Once the event loop runs: the controller, then the update checker.
     QTimer::singleShot(0, this, [this] {
         controller_->start();
+        qCInfo(lcAccess) << "input access:" << controller_->trusted() << "event tap running:" << controller_->running();
         Updates::shared().start();
     });
+    panel_->installEventFilter(this);
     waitForTray();
 }
 
@@ -107,10 +110,12 @@ void BriskoApp::createPlatform()
 void BriskoApp::waitForTray()
 {
     // Qt chooses between the D-Bus tray and XEmbed at its first look: wait a
-    // little for the desktop's tray service before looking.
+    // little for the desktop's tray service before looking, unless a tray is
+    // there already (a D-Bus one, or an XEmbed one owning its selection).
     const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface()->isServiceRegistered(watcherName)) {
+    if (!bus.isConnected() || bus.interface()->isServiceRegistered(watcherName)
+        || x11_->selectionOwned("_NET_SYSTEM_TRAY_S%d")) {
         createTray();
         return;
     }
@@ -170,4 +175,14 @@ void BriskoApp::showPanel(const QRect& anchor)
     panel_->raise();
     panel_->activateWindow();
     qCInfo(lcApp) << "panel shown at" << panel_->geometry();
+    awaitingPaint_ = true;
+}
+
+bool BriskoApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel_ && event->type() == QEvent::Paint && awaitingPaint_) {
+        awaitingPaint_ = false;
+        qCInfo(lcApp) << "panel painted";
+    }
+    return QObject::eventFilter(watched, event);
 }

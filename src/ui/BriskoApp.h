@@ -29,6 +29,9 @@ public:
 
     PanelView& panel() const { return *panel_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createPlatform();
     void waitForTray();
@@ -45,4 +48,5 @@ private:
     PanelView* panel_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     bool trayCreated_ = false;
+    bool awaitingPaint_ = false;
 };

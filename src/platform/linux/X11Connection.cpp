@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,7 @@ X11Connection::X11Connection(QObject* parent)
         return;
     }
     connection = opened;
+    screen = screenNumber;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
         xcb_screen_next(&screens);
@@ -41,6 +43,18 @@ xcb_atom_t X11Connection::atom(const char* name) const
     const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return value;
+}
+
+bool X11Connection::selectionOwned(const char* nameFormat) const
+{
+    if (!connection)
+        return false;
+    char name[64];
+    std::snprintf(name, sizeof name, nameFormat, screen);
+    auto* reply = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom(name)), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
 }
 
 void X11Connection::dispatch()

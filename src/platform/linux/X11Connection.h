@@ -27,6 +27,9 @@ public:
     xcb_connection_t* get() const { return connection; }
     xcb_window_t root() const { return rootWindow; }
     xcb_atom_t atom(const char* name) const;
+    // Whether a client owns the selection of this name on Brisko's screen
+    // ("_NET_SYSTEM_TRAY_S%d" is given the screen's number).
+    bool selectionOwned(const char* nameFormat) const;
 
     void onEvent(Handler handler) { handlers.push_back(std::move(handler)); }
     // Reads and dispatches whatever the server sent already.
@@ -35,6 +38,7 @@ public:
 private:
     xcb_connection_t* connection = nullptr;
     xcb_window_t rootWindow = XCB_NONE;
+    int screen = 0;
     std::unique_ptr<QSocketNotifier> notifier;
     std::vector<Handler> handlers;
 };

@@ -5,7 +5,22 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <QLoggingCategory>
+
 #include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcKeyboard, "brisko.keyboard", QtWarningMsg)
+
+namespace {
+
+void publish(ModifierSource& modifiers, bool held)
+{
+    if (held != modifiers.held())
+        qCInfo(lcKeyboard) << "modifiers held:" << held;
+    modifiers.setHeld(held);
+}
+
+} // namespace
 
 bool X11ModifierTracker::counts(std::uint32_t mods)
 {
@@ -33,7 +48,7 @@ X11ModifierTracker::X11ModifierTracker(X11Connection& x11, std::shared_ptr<Modif
     xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
                           XCB_XKB_EVENT_TYPE_STATE_NOTIFY, parts, parts, nullptr);
     if (auto* state = xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
-        modifiers->setHeld(counts(static_cast<std::uint32_t>(state->baseMods | state->latchedMods)));
+        publish(*modifiers, counts(static_cast<std::uint32_t>(state->baseMods | state->latchedMods)));
         std::free(state);
     }
     xcb_flush(c);
@@ -45,6 +60,6 @@ X11ModifierTracker::X11ModifierTracker(X11Connection& x11, std::shared_ptr<Modif
         if (event.pad0 != XCB_XKB_STATE_NOTIFY)
             return;
         const auto& notify = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
-        modifiers->setHeld(counts(static_cast<std::uint32_t>(notify.baseMods | notify.latchedMods)));
+        publish(*modifiers, counts(static_cast<std::uint32_t>(notify.baseMods | notify.latchedMods)));
     });
 }

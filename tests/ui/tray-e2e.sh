@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The whole program on a real X server with a real tray host: starts brisko
+# with a stand-in Resolve window in front, checks what it sees (the front
+# application, input access, modifiers), clicks its tray icon, toggles the
+# master switch, and quits from the panel. Prints what it measured.
+# Run it under its own display and session bus:
+#   dbus-run-session -- with-xvfb.sh tray-e2e.sh BRISKO STANDIN ARTIFACTS
+set -euo pipefail
+brisko=$1
+standin=$2
+artifacts=$3
+mkdir -p "$artifacts"
+
+work=$(mktemp -d)
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+log="$work/brisko.log"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; echo "--- brisko's log"; cat "$log" 2>/dev/null; exit 1; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Waits up to $2 seconds for the log to match $1.
+wait_for() {
+  local deadline=$(( $(date +%s) + $2 ))
+  until grep -qE "$1" "$log" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "no line matching '$1' within $2 s"
+    sleep 0.02
+  done
+}
+
+# The stand-in Resolve stays while its input is open.
+mkfifo "$work/standin.in"
+"$standin" < "$work/standin.in" > "$work/standin.out" &
+pids+=($!)
+exec 7> "$work/standin.in"
+# Waits up to 10 s for a condition given as a command.
+settle() {
+  local deadline=$(( $(date +%s) + 10 ))
+  until "$@"; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "timed out waiting for: $*"
+    sleep 0.05
+  done
+}
+settle grep -q ready "$work/standin.out"
+standin_pid=$(awk '{print $2}' "$work/standin.out")
+
+trayer --edge top --align left --widthtype pixel --width 120 --height 24 --SetDockType true \
+  --transparent false --tint 0x333333 >/dev/null 2>&1 &
+pids+=($!)
+tray_ready() { xwininfo -root -tree 2>/dev/null | grep -q '"panel"'; }
+settle tray_ready
+
+started=$(now_ms)
+QT_LOGGING_RULES="brisko.*.info=true" "$brisko" > "$log" 2>&1 &
+brisko_pid=$!
+wait_for 'tray icon shown' 20
+tray_ms=$(( $(now_ms) - started ))
+
+# What the controller sees.
+wait_for "front application: com\.blackmagic-design\.DaVinciResolve pid $standin_pid" 5
+if [ -w /dev/uinput ]; then expected_access=true; else expected_access=false; fi
+wait_for "input access: $expected_access" 5
+xdotool keydown shift
+wait_for 'modifiers held: true' 5
+xdotool keyup shift
+wait_for 'modifiers held: false' 5
+
+# Idle, panel closed: memory, and how often anything in the process wakes.
+switches() {
+  cat /proc/"$brisko_pid"/task/*/status | awk '/ctxt_switches/ {sum += $2} END {print sum}'
+}
+sleep 2
+before=$(switches)
+sleep 10
+after=$(switches)
+wakeups=$(awk -v d=$(( after - before )) 'BEGIN {printf "%.1f", d / 10}')
+rss_kb=$(awk '/VmRSS/ {print $2}' /proc/"$brisko_pid"/status)
+
+# Open the panel from the tray.
+clicked=$(now_ms)
+xdotool mousemove 12 12 click 1
+wait_for 'panel painted' 10
+panel_ms=$(( $(now_ms) - clicked ))
+geometry=$(grep -oE 'panel shown at QRect\([0-9]+,[0-9]+ [0-9]+x[0-9]+\)' "$log" | tail -n 1)
+read -r x y w h < <(echo "$geometry" | sed -E 's/.*QRect\(([0-9]+),([0-9]+) ([0-9]+)x([0-9]+)\)/\1 \2 \3 \4/')
+[ "$w" -eq 320 ] || fail "the panel is $w wide"
+sleep 0.3
+import -window root "$artifacts/tray-panel.png"
+
+# The master switch, at the header's right edge, writes the setting.
+xdotool mousemove $(( x + 287 )) $(( y + 30 )) click 1
+deadline=$(( $(date +%s) + 5 ))
+until grep -q '^enabled=false' "$XDG_CONFIG_HOME/Brisko/Brisko.conf" 2>/dev/null; do
+  [ "$(date +%s)" -lt "$deadline" ] || fail "the master switch did not write enabled=false"
+  sleep 0.05
+done
+
+# Quit, at the footer's right edge, ends the program with status 0.
+xdotool mousemove $(( x + 275 )) $(( y + h - 27 )) click 1
+status=0
+timeout 10 tail --pid="$brisko_pid" -f /dev/null || fail "brisko did not quit"
+wait "$brisko_pid" || status=$?
+[ "$status" -eq 0 ] || fail "brisko exited with status $status"
+
+echo "start to tray icon: $tray_ms ms"
+echo "click to painted panel: $panel_ms ms"
+echo "resident memory when idle: $rss_kb kB"
+echo "wake-ups with the panel closed: $wakeups per second (all threads)"
+echo "tray end-to-end: PASS"
