@@ -49,27 +49,16 @@ void reveal(const QString& path)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
-// Connects a checkbox both ways to a controller flag.
-void bind(QCheckBox* box, ScrubController& controller, bool (ScrubController::*read)() const,
+// Connects a checkbox or switch both ways to a controller flag.
+void bind(QAbstractButton* button, ScrubController& controller, bool (ScrubController::*read)() const,
           void (ScrubController::*write)(bool), void (ScrubController::*changed)())
 {
-    box->setChecked((controller.*read)());
-    QObject::connect(box, &QCheckBox::clicked, &controller, [&controller, write](bool on) { (controller.*write)(on); });
-    QObject::connect(&controller, changed, box, [box, &controller, read] {
-        const QSignalBlocker quiet(box);
-        box->setChecked((controller.*read)());
-    });
-}
-
-void bind(SwitchControl* control, ScrubController& controller, bool (ScrubController::*read)() const,
-          void (ScrubController::*write)(bool), void (ScrubController::*changed)())
-{
-    control->setChecked((controller.*read)());
-    QObject::connect(control, &SwitchControl::clicked, &controller,
+    button->setChecked((controller.*read)());
+    QObject::connect(button, &QAbstractButton::clicked, &controller,
                      [&controller, write](bool on) { (controller.*write)(on); });
-    QObject::connect(&controller, changed, control, [control, &controller, read] {
-        const QSignalBlocker quiet(control);
-        control->setChecked((controller.*read)());
+    QObject::connect(&controller, changed, button, [button, &controller, read] {
+        const QSignalBlocker quiet(button);
+        button->setChecked((controller.*read)());
     });
 }
 

@@ -21,21 +21,8 @@ namespace {
 
 const RunningApplication resolve{"com.blackmagic-design.DaVinciResolve", 4100};
 
-struct Code {
-    std::uint16_t type;
-    std::uint16_t code;
-    std::int32_t value;
-    friend bool operator==(const Code&, const Code&) = default;
-    friend void PrintTo(const Code& c, std::ostream* out) { *out << c.type << '/' << c.code << '=' << c.value; }
-};
-
-std::vector<Code> codes(const Events& events)
-{
-    std::vector<Code> out;
-    for (const input_event& e : events)
-        out.push_back({e.type, e.code, e.value});
-    return out;
-}
+using InputEvents::Code;
+using InputEvents::codes;
 
 std::vector<Code> presses(std::uint16_t key, int count)
 {

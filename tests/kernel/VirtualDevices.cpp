@@ -14,20 +14,6 @@
 
 namespace VirtualDevices {
 
-input_event event(std::uint16_t type, std::uint16_t code, std::int32_t value)
-{
-    input_event e{};
-    e.type = type;
-    e.code = code;
-    e.value = value;
-    return e;
-}
-
-input_event syn()
-{
-    return event(EV_SYN, SYN_REPORT, 0);
-}
-
 Mouse::Mouse(const std::string& name)
 {
     libevdev* evdev = libevdev_new();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <linux/input.h>
+#include "InputEvents.h"
 
 #include <chrono>
 #include <optional>
@@ -12,10 +12,9 @@ struct libevdev_uinput;
 // Devices and readers for tests against a real kernel.
 namespace VirtualDevices {
 
-using Events = std::vector<input_event>;
-
-input_event event(std::uint16_t type, std::uint16_t code, std::int32_t value);
-input_event syn();
+using InputEvents::Events;
+using InputEvents::event;
+using InputEvents::syn;
 
 // A uinput mouse with motion, two buttons, and both wheels in low and high
 // resolution.

@@ -1,3 +1,5 @@
+#include "InputEvents.h"
+
 #include "platform/linux/DeviceForwarder.h"
 
 #include <gtest/gtest.h>
@@ -10,35 +12,12 @@
 
 namespace {
 
-input_event ev(std::uint16_t type, std::uint16_t code, std::int32_t value)
-{
-    input_event event{};
-    event.type = type;
-    event.code = code;
-    event.value = value;
-    return event;
-}
+using InputEvents::Events;
+using InputEvents::codes;
+constexpr auto ev = InputEvents::event;
 
-const input_event syn = ev(EV_SYN, SYN_REPORT, 0);
+const input_event syn = InputEvents::syn();
 const input_event dropped = ev(EV_SYN, SYN_DROPPED, 0);
-
-using Events = std::vector<input_event>;
-
-struct Code {
-    std::uint16_t type;
-    std::uint16_t code;
-    std::int32_t value;
-    friend bool operator==(const Code&, const Code&) = default;
-    friend void PrintTo(const Code& c, std::ostream* out) { *out << c.type << '/' << c.code << '=' << c.value; }
-};
-
-std::vector<Code> codes(const Events& events)
-{
-    std::vector<Code> out;
-    for (const input_event& e : events)
-        out.push_back({e.type, e.code, e.value});
-    return out;
-}
 
 // A device and its clone as two pipes: the test writes the device's stream and
 // reads what the forwarder wrote to the clone.
