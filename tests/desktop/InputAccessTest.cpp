@@ -75,10 +75,12 @@ protected:
         std::ofstream(path).put('\n');
         ::chmod(path.c_str(), mode);
     }
-    void device(const std::string& name, const std::string& rel, const std::string& abs, mode_t mode)
+    void device(const std::string& name, const std::string& rel, const std::string& abs, mode_t mode,
+                const std::string& phys = "usb-0000:00:14.0-1/input0")
     {
         const fs::path capabilities = root / "sys/class/input" / name / "device/capabilities";
         fs::create_directories(capabilities);
+        std::ofstream(root / "sys/class/input" / name / "device/phys") << phys << '\n';
         std::ofstream(capabilities / "rel") << rel << '\n';
         std::ofstream(capabilities / "abs") << abs << '\n';
         touch(root / "dev/input" / name, mode);
@@ -113,6 +115,7 @@ TEST_F(AccessTree, TrustedWhenUinputIsWritableAndEveryWheelPointerReadable)
     device("event0", "3", "0", 0600);              // keyboard-like: never needed
     device("event1", "1943", "0", 0644);           // wheel mouse, readable
     device("event2", "1943", "660800011000003", 0600); // touchpad with a wheel bit: never taken
+    device("event4", "1943", "0", 0600, "brisko-clone/usb-0000:00:14.0-1/input0"); // Brisko's own copy
     EXPECT_TRUE(trustedAsUser());
 
     device("event3", "143", "0", 0600); // a second wheel mouse, unreadable

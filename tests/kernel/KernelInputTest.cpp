@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <mutex>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -64,6 +65,11 @@ protected:
         const auto keysNode = findDevice("Brisko frame keys");
         ASSERT_TRUE(cloneNode && keysNode);
         clone.emplace(*cloneNode);
+        // The copy is marked, so that no Brisko ever takes it for a mouse of its own.
+        std::ifstream phys("/sys/class/input/" + cloneNode->substr(cloneNode->rfind('/') + 1) + "/device/phys");
+        std::string mark;
+        std::getline(phys, mark);
+        EXPECT_TRUE(mark.starts_with(WheelDevices::clonePhysPrefix)) << mark;
         keys.emplace(*keysNode);
     }
     void TearDown() override
@@ -180,6 +186,15 @@ TEST_F(KernelTap, NoKeyStaysDownAfterStop)
     ASSERT_GE(::ioctl(keys->fd(), EVIOCGKEY(state.size()), state.data()), 0);
     for (unsigned char byte : state)
         EXPECT_EQ(byte, 0);
+}
+
+TEST_F(KernelTap, ASecondBriskoNeverTakesTheFirstOnesCopies)
+{
+    auto otherServices = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
+    auto other = TapWorker::create(otherServices);
+    ASSERT_TRUE(other->start());
+    EXPECT_TRUE(otherServices->currentTap()->grabbedDevices().empty());
+    other->stop();
 }
 
 TEST(KernelTapProcess, KernelReleasesGrabsWhenTheProcessDies)

@@ -1,5 +1,7 @@
 #include "platform/linux/InputAccessCheck.h"
 
+#include "platform/linux/WheelDevice.h"
+
 #include <dirent.h>
 #include <fstream>
 #include <linux/input.h>
@@ -51,6 +53,9 @@ bool InputAccessCheck::isTrusted(const std::string& devRoot, const std::string& 
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (!name.starts_with("event"))
+            continue;
+        // Brisko's own copies of the mice are its to read already.
+        if (readLine(classFolder + '/' + name + "/device/phys").starts_with(WheelDevices::clonePhysPrefix))
             continue;
         const std::string capabilities = classFolder + '/' + name + "/device/capabilities/";
         const std::string rel = readLine(capabilities + "rel");

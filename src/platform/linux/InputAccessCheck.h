@@ -3,8 +3,9 @@
 #include <string>
 
 // Whether this process may do Brisko's work: /dev/uinput writable, and every
-// pointer with a horizontal wheel readable (touchpads are never taken, so they
-// do not count). Reads device capabilities from sysfs, so no device is opened.
+// pointer with a horizontal wheel readable (touchpads are never taken and
+// Brisko's own copies are Brisko's, so neither counts). Reads device
+// capabilities from sysfs, so no device is opened.
 namespace InputAccessCheck {
 
 bool isTrusted(const std::string& devRoot = "/dev", const std::string& sysRoot = "/sys");

@@ -31,9 +31,16 @@ std::shared_ptr<EventTap> LinuxEventServices::createTap(TapCallback callback, vo
     if (uinput < 0)
         return nullptr;
     ::close(uinput);
-    std::call_once(keyboardMade, [this] { keyboard = FrameKeyboard::create(); });
-    if (!keyboard)
-        return nullptr;
+    {
+        // Made once it can be: a keyboard that could not be made is tried
+        // again at the next start. Once made it never changes, so posting
+        // needs no lock.
+        const std::lock_guard guard(keyboardLock);
+        if (!keyboard)
+            keyboard = FrameKeyboard::create();
+        if (!keyboard)
+            return nullptr;
+    }
 
     auto created = std::make_shared<EvdevTap>(callback, userData, options.inputDirectory, options.warn);
     created->rescan();

@@ -46,7 +46,7 @@ public:
 
 private:
     const Options options;
-    std::once_flag keyboardMade;
+    std::mutex keyboardLock;
     std::unique_ptr<FrameKeyboard> keyboard;
     mutable std::mutex tapLock;
     std::weak_ptr<EvdevTap> tap;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <linux/uinput.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -70,20 +71,28 @@ WheelDevice::Opened WheelDevice::open(const std::string& devnode)
     if (libevdev_grab(evdev, LIBEVDEV_GRAB) < 0)
         return giveUp(Probe::retry);
 
+    // The copy's physical path carries the mark; uinput takes it only before
+    // the device is created, on Brisko's own handle.
     const char* phys = libevdev_get_phys(evdev);
-    libevdev_set_phys(evdev, (std::string(WheelDevices::clonePhysPrefix) + (phys ? phys : "")).c_str());
+    const std::string markedPhys = std::string(WheelDevices::clonePhysPrefix) + (phys ? phys : "");
+    libevdev_set_phys(evdev, markedPhys.c_str());
+    const int uinput = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
     libevdev_uinput* clone = nullptr;
-    if (libevdev_uinput_create_from_device(evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &clone) < 0) {
+    if (uinput < 0 || ::ioctl(uinput, UI_SET_PHYS, markedPhys.c_str()) < 0
+        || libevdev_uinput_create_from_device(evdev, uinput, &clone) < 0) {
+        if (uinput >= 0)
+            ::close(uinput);
         libevdev_grab(evdev, LIBEVDEV_UNGRAB);
         return giveUp(Probe::retry);
     }
-    return {Probe::taken, std::unique_ptr<WheelDevice>(new WheelDevice(fd, devnode, evdev, clone))};
+    return {Probe::taken, std::unique_ptr<WheelDevice>(new WheelDevice(fd, devnode, evdev, uinput, clone))};
 }
 
-WheelDevice::WheelDevice(int fd, std::string devnode, libevdev* evdev, libevdev_uinput* clone)
+WheelDevice::WheelDevice(int fd, std::string devnode, libevdev* evdev, int uinput, libevdev_uinput* clone)
     : fd_(fd)
     , devnode_(std::move(devnode))
     , evdev_(evdev)
+    , uinput_(uinput)
     , clone_(clone)
     , cloneDevnode_(libevdev_uinput_get_devnode(clone) ? libevdev_uinput_get_devnode(clone) : "")
 {
@@ -99,6 +108,7 @@ WheelDevice::~WheelDevice()
 {
     releaseGrab();
     libevdev_uinput_destroy(clone_);
+    ::close(uinput_);
     libevdev_free(evdev_);
     ::close(fd_);
 }

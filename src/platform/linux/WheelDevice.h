@@ -45,11 +45,12 @@ public:
     void releaseGrab();
 
 private:
-    WheelDevice(int fd, std::string devnode, libevdev* evdev, libevdev_uinput* clone);
+    WheelDevice(int fd, std::string devnode, libevdev* evdev, int uinput, libevdev_uinput* clone);
 
     const int fd_;
     const std::string devnode_;
     libevdev* const evdev_;
+    const int uinput_; // the clone's handle, which libevdev does not close
     libevdev_uinput* const clone_;
     const std::string cloneDevnode_;
     std::optional<DeviceForwarder> forwarder_;
