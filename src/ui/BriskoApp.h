@@ -27,8 +27,6 @@ public:
     BriskoApp();
     ~BriskoApp() override;
 
-    PanelView& panel() const { return *panel_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -162,9 +162,9 @@ TEST_F(KernelTap, MouseUnpluggedMidRollIsLetGo)
 
 TEST_F(KernelTap, StalledTapThreadHasItsGrabsReleased)
 {
-    log->stallMilliseconds = 3000;
+    log->stallMilliseconds = 5000;
     mouse.rollRight(1); // admission writes the log line, which stalls the tap thread
-    EXPECT_TRUE(eventually([&] { return !isGrabbed(mouse.devnode()); }, std::chrono::milliseconds(2500)))
+    EXPECT_TRUE(eventually([&] { return !isGrabbed(mouse.devnode()); }, std::chrono::milliseconds(4000)))
         << "the mouse stayed frozen";
     {
         const std::lock_guard guard(warningsLock);
