@@ -49,6 +49,17 @@ void reveal(const QString& path)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
+// A section's rows, one under the other.
+QWidget* rows(std::initializer_list<QWidget*> children)
+{
+    auto* stack = new QWidget;
+    auto* column = new QVBoxLayout(stack);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* child : children)
+        column->addWidget(child);
+    return stack;
+}
+
 // Connects a checkbox or switch both ways to a controller flag.
 void bind(QAbstractButton* button, ScrubController& controller, bool (ScrubController::*read)() const,
           void (ScrubController::*write)(bool), void (ScrubController::*changed)())
@@ -101,35 +112,19 @@ PanelView::PanelView(ScrubController& controller, Updates& updates, Options opti
     updateBanner_ = new UpdateBanner;
     column->addWidget(updateBanner_);
 
-    auto* apps = new QWidget;
-    auto* appColumn = new QVBoxLayout(apps);
-    appColumn->setContentsMargins(0, 0, 0, 0);
     appRows_[0] = new AppRow(HostApp::resolve);
     appRows_[1] = new AppRow(HostApp::afterEffects);
-    appColumn->addWidget(appRows_[0]);
-    appColumn->addWidget(appRows_[1]);
-    column->addWidget(new PanelSection(QStringLiteral("Apps"), apps, false));
+    column->addWidget(new PanelSection(QStringLiteral("Apps"), rows({appRows_[0], appRows_[1]}), false));
 
-    auto* trackpadRows = new QWidget;
-    auto* trackpadColumn = new QVBoxLayout(trackpadRows);
-    trackpadColumn->setContentsMargins(0, 0, 0, 0);
     trackpadSpeed_ = new SpeedRow;
     trackpadReverse_ = new QCheckBox(QStringLiteral("Reverse direction"));
     momentum_ = new QCheckBox(QStringLiteral("Keep scrubbing after a flick"));
-    trackpadColumn->addWidget(trackpadSpeed_);
-    trackpadColumn->addWidget(trackpadReverse_);
-    trackpadColumn->addWidget(momentum_);
-    trackpad_ = new PanelSection(QStringLiteral("Trackpad"), trackpadRows, true);
+    trackpad_ = new PanelSection(QStringLiteral("Trackpad"), rows({trackpadSpeed_, trackpadReverse_, momentum_}), true);
     column->addWidget(trackpad_);
 
-    auto* mouseRows = new QWidget;
-    auto* mouseColumn = new QVBoxLayout(mouseRows);
-    mouseColumn->setContentsMargins(0, 0, 0, 0);
     mouseSpeed_ = new SpeedRow;
     mouseReverse_ = new QCheckBox(QStringLiteral("Reverse direction"));
-    mouseColumn->addWidget(mouseSpeed_);
-    mouseColumn->addWidget(mouseReverse_);
-    mouse_ = new PanelSection(QStringLiteral("Mouse side wheel"), mouseRows, true);
+    mouse_ = new PanelSection(QStringLiteral("Mouse side wheel"), rows({mouseSpeed_, mouseReverse_}), true);
     column->addWidget(mouse_);
 
     QLabel* hint = text(QStringLiteral("Swipe two fingers sideways, or roll the side wheel, over the app. Hold Shift, "

@@ -11,19 +11,8 @@ standin=$2
 artifacts=$3
 mkdir -p "$artifacts"
 
-work=$(mktemp -d)
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
-log="$work/brisko.log"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/e2e-common.sh"
 
-fail() { echo "FAIL: $*"; echo "--- brisko's log"; cat "$log" 2>/dev/null; exit 1; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # Waits up to $2 seconds for the log to match $1.
 wait_for() {
@@ -39,14 +28,6 @@ mkfifo "$work/standin.in"
 "$standin" < "$work/standin.in" > "$work/standin.out" &
 pids+=($!)
 exec 7> "$work/standin.in"
-# Waits up to 10 s for a condition given as a command.
-settle() {
-  local deadline=$(( $(date +%s) + 10 ))
-  until "$@"; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "timed out waiting for: $*"
-    sleep 0.05
-  done
-}
 settle grep -q ready "$work/standin.out"
 standin_pid=$(awk '{print $2}' "$work/standin.out")
 
@@ -59,6 +40,7 @@ settle tray_ready
 started=$(now_ms)
 QT_LOGGING_RULES="brisko.*.info=true" "$brisko" > "$log" 2>&1 &
 brisko_pid=$!
+pids+=("$brisko_pid")
 wait_for 'tray icon shown' 20
 tray_ms=$(( $(now_ms) - started ))
 
@@ -87,8 +69,7 @@ clicked=$(now_ms)
 xdotool mousemove 12 12 click 1
 wait_for 'panel painted' 10
 panel_ms=$(( $(now_ms) - clicked ))
-geometry=$(grep -oE 'panel shown at QRect\([0-9]+,[0-9]+ [0-9]+x[0-9]+\)' "$log" | tail -n 1)
-read -r x y w h < <(echo "$geometry" | sed -E 's/.*QRect\(([0-9]+),([0-9]+) ([0-9]+)x([0-9]+)\)/\1 \2 \3 \4/')
+read -r x y w h < <(panel_geometry)
 [ "$w" -eq 320 ] || fail "the panel is $w wide"
 sleep 0.3
 import -window root "$artifacts/tray-panel.png"
