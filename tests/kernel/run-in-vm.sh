@@ -6,9 +6,8 @@
 #
 #   run-in-vm.sh CACHE_DIR PROGRAM [PROGRAM...]
 #
-# CACHE_DIR keeps the downloaded kernel between runs. Needs qemu-system-x86,
-# busybox-static and cpio; the kernel package is fetched with apt-get download
-# and unpacked here, never installed.
+# CACHE_DIR keeps the downloaded kernel between runs (fetch-kernel.sh). Needs
+# qemu-system-x86, busybox-static and cpio.
 set -euo pipefail
 
 cache=$1
@@ -17,31 +16,17 @@ shift
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
 
-kernel_root="$cache/kernel"
-if [ ! -f "$kernel_root/vmlinuz" ]; then
-  package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/{print $2; exit}')
-  [ -n "$package" ] || { echo "run-in-vm: cannot find the kernel package (run apt-get update)" >&2; exit 1; }
-  (cd "$cache" && ls "$package"_*.deb >/dev/null 2>&1 || apt-get download "$package" >/dev/null 2>&1 ||
-    { echo "run-in-vm: apt-get download $package failed" >&2; exit 1; })
-  rm -rf "$kernel_root.tmp" && mkdir -p "$kernel_root.tmp"
-  dpkg-deb --fsys-tarfile "$cache/$package"_*.deb | tar -x -C "$kernel_root.tmp" --wildcards \
-    './boot/vmlinuz-*' './lib/modules/*/kernel/drivers/input/evdev.ko*' \
-    './lib/modules/*/kernel/drivers/input/misc/uinput.ko*'
-  mv "$kernel_root.tmp"/boot/vmlinuz-* "$kernel_root.tmp/vmlinuz"
-  find "$kernel_root.tmp/lib" -name '*.ko*' -exec mv {} "$kernel_root.tmp/" \;
-  rm -rf "$kernel_root" && mv "$kernel_root.tmp" "$kernel_root"
-  rm -f "$cache/$package"_*.deb
-fi
+"$(dirname "$0")/../vm/fetch-kernel.sh" "$cache"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 root="$work/root"
-mkdir -p "$root"/{bin,dev,proc,sys,tmp,tests,lib/modules}
+mkdir -p "$root"/{bin,dev,proc,sys,tmp,tests,lib}
 cp /bin/busybox "$root/bin/busybox"
 for applet in $("$root/bin/busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
-cp "$kernel_root"/*.ko* "$root/lib/modules/"
+cp -a "$cache/kernel/lib/modules" "$root/lib/"
 index=0
 for program in "$@"; do
   index=$((index + 1))
@@ -53,7 +38,8 @@ mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 mount -t tmpfs tmp /tmp
-for module in /lib/modules/evdev.ko* /lib/modules/uinput.ko*; do insmod "$module"; done
+modprobe evdev
+modprobe uinput
 status=0
 for program in /tests/*; do
   echo "BRISKO-VM-RUN $program"
@@ -68,7 +54,7 @@ INIT
 chmod +x "$root/init"
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1 > "$work/initramfs.cpio.gz")
 
-timeout -k 5 600 qemu-system-x86_64 -accel tcg -m 1024 -smp 1 -kernel "$kernel_root/vmlinuz" \
+timeout -k 5 600 qemu-system-x86_64 -accel tcg -m 1024 -smp 1 -kernel "$cache/kernel/vmlinuz" \
   -initrd "$work/initramfs.cpio.gz" -append "console=ttyS0 quiet panic=-1" \
   -nographic -no-reboot -nic none </dev/null >"$work/console.log" 2>&1 || true
 

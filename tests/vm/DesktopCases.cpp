@@ -1,0 +1,97 @@
+#include "DesktopCases.h"
+
+#include "Eventually.h"
+
+#include <iomanip>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::map<std::string, std::string> receivedNow(DesktopSession& session)
+{
+    std::map<std::string, std::string> received;
+    for (const DesktopSession::Window& window : session.windows()) {
+        if (std::string line = WindowLog::summary(window.log.events()); !line.empty())
+            received[window.name] = line;
+    }
+    return received;
+}
+
+bool briskoRuns(DesktopSession& session)
+{
+    return session.brisko() && session.brisko()->running();
+}
+
+// Runs one case; the empty string when every window received what it must,
+// else what went wrong.
+std::string run(DesktopSession& session, GuestDevices::Keyboard& keyboard, const DesktopCase& c,
+                std::map<std::string, std::string>& received)
+{
+    std::ostringstream problems;
+    if (!session.bringToFront(session.window(c.front)))
+        problems << c.front << " did not come to the front; ";
+    session.desktop().pointAt(session.window(c.under).id);
+    for (std::uint16_t key : c.held)
+        keyboard.press(key);
+    if (!c.held.empty() && briskoRuns(session) && !session.waitForLog("modifiers held:", "true"))
+        problems << "Brisko did not see the modifier; ";
+    session.waitForQuiet();
+    session.forgetReceived();
+
+    const bool acted = c.act(session, problems);
+    eventually(5s, [&] { return receivedNow(session) == c.received; });
+    session.waitForQuiet();
+    received = receivedNow(session);
+
+    for (auto key = c.held.rbegin(); key != c.held.rend(); ++key)
+        keyboard.release(*key);
+    if (!c.held.empty() && briskoRuns(session) && !session.waitForLog("modifiers held:", "false"))
+        problems << "Brisko did not see the modifier let go; ";
+    session.waitForQuiet(200ms);
+    std::vector<std::string> held;
+    eventually(2s, [&] { return (held = session.desktop().heldInput()).empty(); });
+    for (const std::string& input : held)
+        problems << input << " stays held; ";
+    if (acted && received != c.received)
+        problems << "received other events; ";
+    return problems.str();
+}
+
+std::string describe(const std::map<std::string, std::string>& received)
+{
+    std::string text;
+    for (const auto& [window, line] : received)
+        text += (text.empty() ? "" : ", ") + window + ": " + line;
+    return text.empty() ? "nothing" : text;
+}
+
+} // namespace
+
+int runDesktopCases(DesktopSession& session, GuestDevices::Keyboard& keyboard, const std::vector<DesktopCase>& cases,
+                    std::ostream& out)
+{
+    int passed = 0;
+    int failed = 0;
+    int known = 0;
+    for (const DesktopCase& c : cases) {
+        std::map<std::string, std::string> received;
+        std::string problems = run(session, keyboard, c, received);
+        std::string verdict = problems.empty() ? "PASS" : "FAIL";
+        if (!c.knownFault.empty()) {
+            verdict = problems.empty() ? "FAIL" : "KNOWN";
+            problems = problems.empty() ? "passes now: drop the mark of " + c.knownFault : c.knownFault + ": " + problems;
+        }
+        (verdict == "PASS" ? passed : verdict == "KNOWN" ? known : failed) += 1;
+        out << std::left << std::setw(6) << verdict << c.what << '\n'
+            << "      received: " << describe(received) << '\n';
+        if (verdict != "PASS")
+            out << "      expected: " << describe(c.received) << '\n' << "      " << problems << '\n';
+        out.flush();
+    }
+    if (known > 0)
+        out << known << " known faults, each filed\n";
+    out << passed << " passed, " << failed << " failed\n";
+    return failed;
+}

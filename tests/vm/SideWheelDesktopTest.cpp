@@ -1,0 +1,188 @@
+// The mouse side wheel on the whole desktop input stack: a mouse through the
+// kernel, Brisko's copy, udev and the X server's libinput into real windows.
+// Run inside the test VM by side-wheel-session.sh:
+//   side_wheel_desktop_tests BRISKO LOGS NAME ID PID [NAME ID PID...]
+// with the windows "Resolve" (Resolve's class), "ResolveByPath" (no class;
+// its process is /opt/resolve/bin/resolve) and "Browser".
+
+#include "DesktopCases.h"
+#include "DesktopSession.h"
+#include "GuestDevices.h"
+
+#include <csignal>
+#include <iostream>
+
+using namespace std::chrono_literals;
+using GuestDevices::Keyboard;
+using GuestDevices::Mouse;
+
+namespace {
+
+const std::string mouseName = GuestDevices::mxMaster3S().name;
+
+// The devices the cases use; the mouse can be unplugged and plugged again.
+struct Hardware {
+    Keyboard keyboard;
+    std::unique_ptr<Mouse> mouse = std::make_unique<Mouse>();
+};
+
+Hardware* hardware = nullptr;
+
+Mouse& mouse()
+{
+    return *hardware->mouse;
+}
+
+// An action that only moves the mouse.
+DesktopCase::Action rolls(std::function<void(Mouse&)> gesture)
+{
+    return [gesture](DesktopSession&, std::ostream&) {
+        gesture(mouse());
+        return true;
+    };
+}
+
+// Starts Brisko afresh with these settings, then acts.
+DesktopCase::Action afterStartWith(std::string settings, std::function<void(Mouse&)> gesture)
+{
+    return [settings, gesture](DesktopSession& session, std::ostream& out) {
+        if (!session.startBrisko(settings, {mouseName})) {
+            out << "Brisko did not take the mouse after starting; ";
+            return false;
+        }
+        gesture(mouse());
+        return true;
+    };
+}
+
+// Plugs in another mouse, waits until Brisko takes it, acts with it, and
+// unplugs it.
+DesktopCase::Action whilePlugged(GuestDevices::Description description, std::function<void(Mouse&)> gesture)
+{
+    return [description, gesture](DesktopSession& session, std::ostream& out) {
+        Mouse plugged(description);
+        if (!session.waitForCopy(description.name)) {
+            out << "Brisko did not take " << description.name << "; ";
+            return false;
+        }
+        gesture(plugged);
+        session.waitForQuiet();
+        return true;
+    };
+}
+
+std::vector<DesktopCase> cases()
+{
+    const std::string resolve = "Resolve";
+    const std::string byPath = "ResolveByPath";
+    const std::string browser = "Browser";
+    return {
+        {"roll the side wheel right 3 detents over Resolve", resolve, resolve, {},
+         rolls([](Mouse& m) { m.rollSideways(3); }), {{resolve, "Right*3"}}},
+        {"roll it left 2 detents over Resolve", resolve, resolve, {},
+         rolls([](Mouse& m) { m.rollSideways(-2); }), {{resolve, "Left*2"}}},
+        {"a free-spinning wheel: 8 notches of a quarter detent", resolve, resolve, {},
+         rolls([](Mouse& m) { m.rollSidewaysFinely(30, 8); }), {{resolve, "Right*2"}}},
+        {"scroll the main wheel down over Resolve", resolve, resolve, {},
+         rolls([](Mouse& m) { m.scroll(-2); }), {{resolve, "b5*2"}}},
+        {"roll sideways with Shift held", resolve, resolve, {KEY_LEFTSHIFT},
+         rolls([](Mouse& m) { m.rollSideways(2); }), {{resolve, "b7*2"}}},
+        {"roll sideways with Control held", resolve, resolve, {KEY_LEFTCTRL},
+         rolls([](Mouse& m) { m.rollSideways(2); }), {{resolve, "b7*2"}}},
+        {"roll sideways with Alt held", resolve, resolve, {KEY_LEFTALT},
+         rolls([](Mouse& m) { m.rollSideways(-2); }), {{resolve, "b6*2"}}},
+        {"roll sideways with Super held", resolve, resolve, {KEY_LEFTMETA},
+         rolls([](Mouse& m) { m.rollSideways(2); }), {{resolve, "b7*2"}}},
+        {"roll sideways over the browser in front", browser, browser, {},
+         rolls([](Mouse& m) { m.rollSideways(3); }), {{browser, "b7*3"}}},
+        {"roll over Resolve known by its executable", byPath, byPath, {},
+         rolls([](Mouse& m) { m.rollSideways(2); }), {{byPath, "Right*2"}}},
+        {"move and click through the copy over Resolve", resolve, resolve, {},
+         rolls([](Mouse& m) {
+             for (int i = 0; i < 3; ++i)
+                 m.move(4, 0);
+             m.click(BTN_LEFT);
+             m.click(BTN_RIGHT);
+         }),
+         {{resolve, "motion b1 b3"}}},
+        {"roll over the browser while Resolve is in front", resolve, browser, {},
+         rolls([](Mouse& m) { m.rollSideways(2); }), {{browser, "b7*2"}},
+         "the window under the pointer is not compared (filed: the application on a real desktop)"},
+        {"unplug the mouse, plug it in again, roll", resolve, resolve, {},
+         [](DesktopSession& session, std::ostream& out) {
+             hardware->mouse.reset();
+             hardware->mouse = std::make_unique<Mouse>();
+             if (!session.waitForCopy(mouseName)) {
+                 out << "Brisko did not take the mouse again; ";
+                 return false;
+             }
+             mouse().rollSideways(2);
+             return true;
+         },
+         {{resolve, "Right*2"}}},
+        {"plug in a tilt-wheel mouse without high resolution and tilt it left", resolve, resolve, {},
+         whilePlugged(GuestDevices::g502(), [](Mouse& m) { m.rollSideways(-3); }), {{resolve, "Left*3"}}},
+        {"roll an MX Master 3, whose wheel the kernel reports inverted, right", resolve, resolve, {},
+         whilePlugged(GuestDevices::mxMaster3(), [](Mouse& m) { m.rollSideways(2); }), {{resolve, "Right*2"}},
+         "the playhead moves against the desktop's scrolling on mice that libinput's quirks invert "
+         "(ModelInvertHorizontalScrolling)"},
+        {"quit Brisko in the middle of a roll, roll and click on", resolve, resolve, {},
+         [](DesktopSession& session, std::ostream& out) {
+             mouse().rollSideways(2);
+             session.waitForQuiet();
+             session.endBrisko(SIGTERM);
+             if (!session.waitForServer(mouseName)) {
+                 out << "the X server did not get the mouse back; ";
+                 return false;
+             }
+             mouse().rollSideways(2);
+             mouse().click(BTN_LEFT);
+             return true;
+         },
+         {{resolve, "Right*2 b7*2 b1"}}},
+        {"start with reverse on at double speed", resolve, resolve, {},
+         afterStartWith("[General]\nmouse.reverse=true\nmouse.speed=2\n", [](Mouse& m) { m.rollSideways(2); }),
+         {{resolve, "Left*4"}}},
+        {"start with Resolve unticked", resolve, resolve, {},
+         afterStartWith("[General]\napp.resolve=false\n", [](Mouse& m) { m.rollSideways(2); }),
+         {{resolve, "b7*2"}}},
+        {"start with the side wheel off", resolve, resolve, {},
+         afterStartWith("[General]\nmouse.enabled=false\n", [](Mouse& m) { m.rollSideways(2); }),
+         {{resolve, "b7*2"}}},
+        {"start with scrubbing off", resolve, resolve, {},
+         afterStartWith("[General]\nenabled=false\n", [](Mouse& m) { m.rollSideways(2); }),
+         {{resolve, "b7*2"}}},
+        {"start with the defaults again and roll", resolve, resolve, {},
+         afterStartWith("", [](Mouse& m) { m.rollSideways(1); }), {{resolve, "Right"}}},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 6) {
+        std::cerr << "usage: side_wheel_desktop_tests BRISKO LOGS NAME ID PID [NAME ID PID...]\n";
+        return 2;
+    }
+    try {
+        DesktopSession session(argv[1], argv[2], std::vector<std::string>(argv + 3, argv + argc));
+        Hardware devices;
+        hardware = &devices;
+        if (!session.waitForServer(mouseName) || !session.waitForServer(GuestDevices::usbKeyboard().name)) {
+            std::cout << "FAIL  the X server did not take the virtual mouse and keyboard\n0 passed, 1 failed\n";
+            return 1;
+        }
+        if (!session.startBrisko("", {mouseName})) {
+            std::cout << "FAIL  Brisko did not take the mouse and make its keyboard; its log:\n"
+                      << session.briskoLog() << "0 passed, 1 failed\n";
+            return 1;
+        }
+        const int failed = runDesktopCases(session, devices.keyboard, cases(), std::cout);
+        session.endBrisko(SIGTERM);
+        return failed == 0 ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cout << "FAIL  " << error.what() << "\n0 passed, 1 failed\n";
+        return 1;
+    }
+}

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Boots Debian's generic kernel in qemu (software emulation) on this machine's
+# own root file system, shared read-only over 9p with a tmpfs overlay, plus a
+# layer of the desktop packages this machine lacks (udev, Xorg with the dummy
+# video and libinput input drivers, a window manager, libinput's tools). Runs
+# one command inside as root, in the current folder, and exits with its status.
+#
+#   run-desktop-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]
+#
+# CACHE_DIR keeps the kernel and the package layer between runs. OUT_DIR is
+# shared writable and appears in the guest as /vm-out; the guest's console is
+# left there as console.log. Needs qemu-system-x86, busybox-static and cpio.
+set -euo pipefail
+
+[ $# -ge 3 ] || { echo "usage: run-desktop-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+cache=$(mkdir -p "$1" && cd "$1" && pwd)
+out=$(mkdir -p "$2" && cd "$2" && pwd)
+shift 2
+
+guest_packages=(udev xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput jwm libinput-tools)
+"$here/fetch-kernel.sh" "$cache"
+layer=$("$here/fetch-guest-layer.sh" "$cache" "${guest_packages[@]}")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root="$work/root"
+mkdir -p "$root"/{bin,dev,proc,sys,lib,host,layer,out,scratch,newroot}
+cp /bin/busybox "$root/bin/busybox"
+for applet in $("$root/bin/busybox" --list); do
+  [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
+done
+cp -a "$cache/kernel/lib/modules" "$root/lib/"
+printf '%q ' cd "$PWD" > "$root/command"
+printf '&& exec' >> "$root/command"
+printf ' %q' "$@" >> "$root/command"
+
+cat > "$root/init" <<'INIT'
+#!/bin/sh
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+for module in virtio_pci 9pnet_virtio 9p overlay evdev uinput; do modprobe "$module"; done
+p9='trans=virtio,version=9p2000.L,msize=262144'
+mount -t 9p -o "$p9,ro,cache=loose" hostroot /host
+mount -t 9p -o "$p9,ro,cache=loose" layer /layer
+mount -t 9p -o "$p9" out /out
+mount -t tmpfs -o size=3g scratch /scratch
+mkdir -p /scratch/upper /scratch/work
+mount -t overlay -o lowerdir=/layer:/host,upperdir=/scratch/upper,workdir=/scratch/work,redirect_dir=off,index=off,metacopy=off overlay /newroot
+mount -t proc proc /newroot/proc
+mount -t sysfs sys /newroot/sys
+mount -t devtmpfs dev /newroot/dev
+mkdir -p /newroot/dev/pts /newroot/dev/shm /newroot/vm-out
+mount -t devpts devpts /newroot/dev/pts
+for tmp in /newroot/dev/shm /newroot/run /newroot/tmp; do mount -t tmpfs tmpfs "$tmp"; done
+mount --bind /out /newroot/vm-out
+echo "BRISKO-VM-GUEST up $(cut -d' ' -f1 /proc/uptime) s after boot"
+chroot /newroot /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/usr/sbin HOME=/root LANG=C.UTF-8 \
+  TERM=dumb /bin/bash -c "$(cat /command)"
+echo "BRISKO-VM-STATUS $?"
+sync
+poweroff -f
+INIT
+chmod +x "$root/init"
+(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1 > "$work/initramfs.cpio.gz")
+
+started=$(date +%s)
+timeout -k 5 1500 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -kernel "$cache/kernel/vmlinuz" \
+  -initrd "$work/initramfs.cpio.gz" -append "console=ttyS0 quiet panic=-1" -vga none \
+  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+  -virtfs "local,path=$layer,mount_tag=layer,security_model=none,readonly=on,multidevs=remap" \
+  -virtfs "local,path=$out,mount_tag=out,security_model=none,multidevs=remap" \
+  -nographic -no-reboot -nic none </dev/null >"$out/console.log" 2>&1 || true
+echo "run-desktop-vm: the VM ran $(( $(date +%s) - started )) s"
+
+sed -n '/BRISKO-VM-GUEST/,$p' "$out/console.log" | tr -d '\r' | grep -v 'reboot: Power down'
+status=$(sed -n 's/^BRISKO-VM-STATUS \([0-9]*\).*/\1/p' "$out/console.log" | tr -d '\r' | tail -n 1)
+if [ -z "$status" ]; then
+  echo "run-desktop-vm: the guest did not finish; the end of its console:"
+  tail -n 40 "$out/console.log"
+  exit 1
+fi
+exit "$status"
