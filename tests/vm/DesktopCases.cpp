@@ -55,7 +55,7 @@ std::string run(DesktopSession& session, GuestDevices::Keyboard& keyboard, const
     for (const std::string& input : held)
         problems << input << " stays held; ";
     if (acted && received != c.received)
-        problems << "received other events; ";
+        problems << "received other events (Brisko's keyboard sent: " << session.framesPosted() << "); ";
     return problems.str();
 }
 

@@ -41,6 +41,7 @@ bool DesktopSession::startBrisko(const std::string& settings, const std::vector<
     brisko_ = std::make_unique<BriskoProcess>(briskoBinary, "/tmp/brisko-home", settings,
                                               logs + "/brisko-" + std::to_string(starts) + ".log");
     bool ready = waitForCopy(frameKeyboard);
+    frameKeys = std::make_unique<KeyMonitor>(InputNodes::original(frameKeyboard));
     for (const std::string& device : devices)
         ready = waitForCopy(device) && ready;
     for (const Window& window : windows_) {
@@ -58,6 +59,11 @@ int DesktopSession::endBrisko(int signal)
     return status;
 }
 
+std::string DesktopSession::framesPosted()
+{
+    return frameKeys ? frameKeys->takePresses() : std::string();
+}
+
 std::string DesktopSession::briskoLog() const
 {
     return brisko_ ? brisko_->log() : std::string();
@@ -69,7 +75,7 @@ bool DesktopSession::waitForCopy(const std::string& device, std::chrono::millise
     const bool own = device == frameKeyboard;
     return eventually(limit, [&] {
         const std::string node = own ? InputNodes::original(device) : InputNodes::copyOf(device);
-        return !node.empty() && InputNodes::openedByServer(node);
+        return !node.empty() && desktop_.serverUses(node);
     });
 }
 
@@ -77,7 +83,7 @@ bool DesktopSession::waitForServer(const std::string& device, std::chrono::milli
 {
     return eventually(limit, [&] {
         const std::string node = InputNodes::original(device);
-        return !node.empty() && InputNodes::openedByServer(node);
+        return !node.empty() && desktop_.serverUses(node);
     });
 }
 
@@ -116,6 +122,7 @@ void DesktopSession::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::
 
 void DesktopSession::forgetReceived()
 {
+    framesPosted();
     for (Window& window : windows_)
         window.log.skip();
 }

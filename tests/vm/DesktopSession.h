@@ -2,6 +2,7 @@
 
 #include "BriskoProcess.h"
 #include "GuestDesktop.h"
+#include "KeyMonitor.h"
 #include "WindowLog.h"
 
 #include <chrono>
@@ -35,6 +36,8 @@ public:
     // Ends Brisko with the signal; its exit status.
     int endBrisko(int signal);
     BriskoProcess* brisko() { return brisko_.get(); }
+    // The frame keys Brisko posted since the last look, as its keyboard sent them.
+    std::string framesPosted();
     std::string briskoLog() const;
 
     // Waits until Brisko's copy of the device exists and the X server reads it.
@@ -62,4 +65,5 @@ private:
     GuestDesktop desktop_;
     std::vector<Window> windows_;
     std::unique_ptr<BriskoProcess> brisko_;
+    std::unique_ptr<KeyMonitor> frameKeys;
 };

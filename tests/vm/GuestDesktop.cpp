@@ -1,6 +1,7 @@
 #include "GuestDesktop.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@ GuestDesktop::GuestDesktop()
     if (xcb_connection_has_error(connection))
         throw std::runtime_error("cannot connect to the X display");
     root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::free(xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
 }
 
 GuestDesktop::~GuestDesktop()
@@ -87,4 +89,29 @@ std::vector<std::string> GuestDesktop::heldInput()
     }
     std::free(pointer);
     return held;
+}
+
+bool GuestDesktop::serverUses(const std::string& devnode)
+{
+    auto* devices = xcb_input_xi_query_device_reply(
+        connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    if (!devices)
+        return false;
+    const std::uint32_t deviceNode = atom("Device Node");
+    bool found = false;
+    for (auto info = xcb_input_xi_query_device_infos_iterator(devices); info.rem > 0 && !found;
+         xcb_input_xi_device_info_next(&info)) {
+        if (!info.data->enabled)
+            continue;
+        auto* property = xcb_input_xi_get_property_reply(
+            connection,
+            xcb_input_xi_get_property(connection, info.data->deviceid, 0, deviceNode, XCB_ATOM_ANY, 0, 256), nullptr);
+        if (property && property->format == 8) {
+            const auto* text = static_cast<const char*>(xcb_input_xi_get_property_items(property));
+            found = std::string(text, property->num_items) == devnode;
+        }
+        std::free(property);
+    }
+    std::free(devices);
+    return found;
 }

@@ -22,6 +22,9 @@ public:
     void pointAt(std::uint32_t window);
     // Keys (by keycode) and pointer buttons the server holds down now.
     std::vector<std::string> heldInput();
+    // Whether the X server has an enabled input device reading this event
+    // node: events sent before that are lost, as they are on a real desktop.
+    bool serverUses(const std::string& devnode);
 
 private:
     std::uint32_t atom(const char* name);

@@ -2,10 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace InputNodes {
 
 namespace {
+
+struct Node {
+    std::string devnode;
+    int inputNumber = -1; // the kernel numbers devices in the order they appear
+};
 
 std::string firstLine(const std::filesystem::path& path)
 {
@@ -15,48 +21,41 @@ std::string firstLine(const std::filesystem::path& path)
     return line;
 }
 
-// The node of the first device named `name` whose physical path does or does
-// not start with Brisko's mark for copies.
-std::string find(const std::string& name, bool copy)
+// The newest device named `name` whose physical path does or does not start
+// with Brisko's mark for copies.
+std::optional<Node> newest(const std::string& name, bool copy)
 {
+    std::optional<Node> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/sys/class/input", error)) {
         const std::string node = entry.path().filename();
         if (!node.starts_with("event"))
             continue;
         const std::filesystem::path device = entry.path() / "device";
-        if (firstLine(device / "name") != name)
+        if (firstLine(device / "name") != name || firstLine(device / "phys").starts_with("brisko-clone/") != copy)
             continue;
-        if (firstLine(device / "phys").starts_with("brisko-clone/") == copy)
-            return "/dev/input/" + node;
+        const std::string input = std::filesystem::canonical(device, error).filename();
+        const int number = input.starts_with("input") ? std::stoi(input.substr(5)) : -1;
+        if (!found || number > found->inputNumber)
+            found = Node{"/dev/input/" + node, number};
     }
-    return {};
+    return found;
 }
 
 } // namespace
 
 std::string copyOf(const std::string& name)
 {
-    return find(name, true);
+    const std::optional<Node> source = newest(name, false);
+    const std::optional<Node> copy = newest(name, true);
+    // A copy older than its source is what is left of a device unplugged.
+    return source && copy && copy->inputNumber > source->inputNumber ? copy->devnode : std::string();
 }
 
 std::string original(const std::string& name)
 {
-    return find(name, false);
-}
-
-bool openedByServer(const std::string& devnode)
-{
-    std::error_code error;
-    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
-        if (firstLine(process.path() / "comm") != "Xorg")
-            continue;
-        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", error)) {
-            if (std::filesystem::read_symlink(fd.path(), error) == devnode)
-                return true;
-        }
-    }
-    return false;
+    const std::optional<Node> source = newest(name, false);
+    return source ? source->devnode : std::string();
 }
 
 } // namespace InputNodes

@@ -7,9 +7,12 @@
 
 #include "DesktopCases.h"
 #include "DesktopSession.h"
+#include "Eventually.h"
 #include "GuestDevices.h"
+#include "InputNodes.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 
 using namespace std::chrono_literals;
@@ -111,6 +114,11 @@ std::vector<DesktopCase> cases()
         {"unplug the mouse, plug it in again, roll", resolve, resolve, {},
          [](DesktopSession& session, std::ostream& out) {
              hardware->mouse.reset();
+             // Unplugged, and plugged in again once the desktop let go of it.
+             if (!eventually(5s, [] { return InputNodes::original(mouseName).empty(); })) {
+                 out << "the mouse did not go away; ";
+                 return false;
+             }
              hardware->mouse = std::make_unique<Mouse>();
              if (!session.waitForCopy(mouseName)) {
                  out << "Brisko did not take the mouse again; ";
@@ -122,7 +130,9 @@ std::vector<DesktopCase> cases()
          {{resolve, "Right*2"}}},
         {"plug in a tilt-wheel mouse without high resolution and tilt it left", resolve, resolve, {},
          whilePlugged(GuestDevices::g502(), [](Mouse& m) { m.rollSideways(-3); }), {{resolve, "Left*3"}}},
-        {"roll an MX Master 3, whose wheel the kernel reports inverted, right", resolve, resolve, {},
+        {"roll an MX Master 3, whose wheel the kernel reports inverted, right over the browser", browser, browser, {},
+         whilePlugged(GuestDevices::mxMaster3(), [](Mouse& m) { m.rollSideways(2); }), {{browser, "b7*2"}}},
+        {"roll the MX Master 3 right over Resolve", resolve, resolve, {},
          whilePlugged(GuestDevices::mxMaster3(), [](Mouse& m) { m.rollSideways(2); }), {{resolve, "Right*2"}},
          "the playhead moves against the desktop's scrolling on mice that libinput's quirks invert "
          "(ModelInvertHorizontalScrolling)"},
@@ -178,7 +188,18 @@ int main(int argc, char** argv)
                       << session.briskoLog() << "0 passed, 1 failed\n";
             return 1;
         }
-        const int failed = runDesktopCases(session, devices.keyboard, cases(), std::cout);
+        // DESKTOP_CASES narrows the run to the cases whose text contains it,
+        // repeated DESKTOP_REPEAT times: for chasing a fault.
+        std::vector<DesktopCase> chosen;
+        const char* only = std::getenv("DESKTOP_CASES");
+        const int repeat = std::getenv("DESKTOP_REPEAT") ? std::atoi(std::getenv("DESKTOP_REPEAT")) : 1;
+        for (int round = 0; round < repeat; ++round) {
+            for (const DesktopCase& c : cases()) {
+                if (!only || c.what.find(only) != std::string::npos)
+                    chosen.push_back(c);
+            }
+        }
+        const int failed = runDesktopCases(session, devices.keyboard, chosen, std::cout);
         session.endBrisko(SIGTERM);
         return failed == 0 ? 0 : 1;
     } catch (const std::exception& error) {

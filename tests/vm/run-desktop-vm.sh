@@ -72,7 +72,7 @@ timeout -k 5 1500 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -kernel "$cache/k
   -virtfs "local,path=$layer,mount_tag=layer,security_model=none,readonly=on,multidevs=remap" \
   -virtfs "local,path=$out,mount_tag=out,security_model=none,multidevs=remap" \
   -nographic -no-reboot -nic none </dev/null >"$out/console.log" 2>&1 || true
-echo "run-desktop-vm: the VM ran $(( $(date +%s) - started )) s"
+echo "run-desktop-vm: the VM ran $(( $(date +%s) - started )) s" | tee "$out/timing.txt"
 
 sed -n '/BRISKO-VM-GUEST/,$p' "$out/console.log" | tr -d '\r' | grep -v 'reboot: Power down'
 status=$(sed -n 's/^BRISKO-VM-STATUS \([0-9]*\).*/\1/p' "$out/console.log" | tr -d '\r' | tail -n 1)
