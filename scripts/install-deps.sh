@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libevdev-dev
+  qt6-base-dev qt6-base-dev-tools libevdev-dev libudev-dev
   clang libclang-rt-14-dev
   qemu-system-x86 busybox-static cpio
   libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-xinput-dev

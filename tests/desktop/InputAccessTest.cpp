@@ -45,16 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
                     IdentityCase{"nothingKnown", {"", "", "", ""}, std::nullopt}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(CapabilityBits, ReadsSysfsBitmasks)
-{
-    EXPECT_TRUE(InputAccessCheck::hasBit("1943", REL_HWHEEL));
-    EXPECT_TRUE(InputAccessCheck::hasBit("1943", REL_HWHEEL_HI_RES));
-    EXPECT_FALSE(InputAccessCheck::hasBit("103", REL_HWHEEL));
-    EXPECT_TRUE(InputAccessCheck::hasBit("660800011000003 0 0", 53 + 128));
-    EXPECT_FALSE(InputAccessCheck::hasBit("", 0));
-    EXPECT_FALSE(InputAccessCheck::hasBit("zz", 0));
-}
-
 // A /dev and /sys of our own: a uinput node and input devices with the
 // capabilities that sysfs would show.
 class AccessTree : public testing::Test {
@@ -75,12 +65,15 @@ protected:
         std::ofstream(path).put('\n');
         ::chmod(path.c_str(), mode);
     }
-    void device(const std::string& name, const std::string& rel, const std::string& abs, mode_t mode,
-                const std::string& phys = "usb-0000:00:14.0-1/input0")
+    // Capabilities as sysfs lists them; keys in words of 64 bits.
+    void device(const std::string& name, const std::string& key, const std::string& rel, const std::string& abs,
+                mode_t mode, const std::string& phys = "usb-0000:00:14.0-1/input0")
     {
         const fs::path capabilities = root / "sys/class/input" / name / "device/capabilities";
         fs::create_directories(capabilities);
+        std::ofstream(root / "sys/class/input" / name / "device/name") << "Device " << name << '\n';
         std::ofstream(root / "sys/class/input" / name / "device/phys") << phys << '\n';
+        std::ofstream(capabilities / "key") << key << '\n';
         std::ofstream(capabilities / "rel") << rel << '\n';
         std::ofstream(capabilities / "abs") << abs << '\n';
         touch(root / "dev/input" / name, mode);
@@ -103,6 +96,12 @@ protected:
     }
 
     fs::path root;
+    // BTN_LEFT to BTN_EXTRA; Escape to D and more; BTN_LEFT, BTN_TOOL_FINGER
+    // and BTN_TOUCH; volume and media keys.
+    const std::string mouseButtons = "1f0000 0 0 0 0";
+    const std::string keyboardKeys = "70000 0 0 0 fffffffffffffffe";
+    const std::string touchpadKeys = "6420 10000 0 0 0 0";
+    const std::string mediaKeys = "e000000000000 0";
 };
 
 TEST_F(AccessTree, TrustedWhenUinputIsWritableAndEveryWheelPointerReadable)
@@ -112,13 +111,15 @@ TEST_F(AccessTree, TrustedWhenUinputIsWritableAndEveryWheelPointerReadable)
         ::chmod(folder.c_str(), 0755);
     fs::permissions(fs::temp_directory_path(), fs::perms::others_exec, fs::perm_options::add);
 
-    device("event0", "3", "0", 0600);              // keyboard-like: never needed
-    device("event1", "1943", "0", 0644);           // wheel mouse, readable
-    device("event2", "1943", "660800011000003", 0600); // touchpad with a wheel bit: never taken
-    device("event4", "1943", "0", 0600, "brisko-clone/usb-0000:00:14.0-1/input0"); // Brisko's own copy
+    device("event0", keyboardKeys, "3", "0", 0600);     // keyboard with a trackpoint: never needed
+    device("event1", mouseButtons, "1943", "0", 0644);  // wheel mouse, readable
+    device("event2", touchpadKeys, "1943", "660800011000003", 0600); // touchpad with a wheel bit: not taken
+    device("event4", mouseButtons, "1943", "0", 0600, "brisko-clone/usb-0000:00:14.0-1/input0"); // Brisko's copy
+    device("event5", mediaKeys, "1040", "0", 0600);     // a receiver's consumer control with AC Pan
+    device("event6", mouseButtons, "103", "0", 0600);   // a mouse without a horizontal wheel
     EXPECT_TRUE(trustedAsUser());
 
-    device("event3", "143", "0", 0600); // a second wheel mouse, unreadable
+    device("event3", mouseButtons, "143", "0", 0600); // a second wheel mouse, unreadable
     EXPECT_FALSE(trustedAsUser());
     ::chmod((root / "dev/input/event3").c_str(), 0644);
     EXPECT_TRUE(trustedAsUser());
@@ -149,7 +150,8 @@ TEST(AccessHelper, InstallsTheRuleAndTheModuleIntoARoot)
     EXPECT_TRUE(lines[0].starts_with("# "));
     EXPECT_EQ(lines[1], R"(KERNEL=="uinput", SUBSYSTEM=="misc", TAG+="uaccess", OPTIONS+="static_node=uinput")");
     for (const char* part : {R"(SUBSYSTEM=="input")", R"(ENV{ID_INPUT_MOUSE}=="1")", R"(ENV{ID_INPUT_KEYBOARD}!="1")",
-                             R"(ENV{ID_INPUT_TOUCHPAD}!="1")", R"(ATTRS{capabilities/rel}=="*[4567cdef]?")",
+                             R"(ENV{ID_INPUT_TOUCHPAD}!="1")", R"(ENV{ID_INPUT_JOYSTICK}!="1")",
+                             R"(ENV{BRISKO_COPY}!="1")", R"(ATTRS{capabilities/rel}=="*[4567cdef]?|*[13579bdf]???")",
                              R"(TAG+="uaccess")"})
         EXPECT_NE(lines[2].find(part), std::string::npos) << part;
     // Every key of a rule is followed by == != += or =, and values are quoted.
@@ -157,6 +159,13 @@ TEST(AccessHelper, InstallsTheRuleAndTheModuleIntoARoot)
         std::size_t quotes = std::count(lines[i].begin(), lines[i].end(), '"');
         EXPECT_EQ(quotes % 2, 0u) << lines[i];
     }
+
+    // The copies' rule is the one that cmake installs, word for word.
+    const auto contents = [](const fs::path& path) {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(contents(target / "etc/udev/rules.d/61-brisko-copies.rules"), contents(BRISKO_COPIES_RULE));
 
     std::ifstream modules(target / "etc/modules-load.d/brisko.conf");
     std::string text((std::istreambuf_iterator<char>(modules)), std::istreambuf_iterator<char>());

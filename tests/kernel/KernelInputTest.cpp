@@ -3,6 +3,7 @@
 
 #include "VirtualDevices.h"
 
+#include "platform/linux/DeviceClassifier.h"
 #include "platform/linux/LinuxEventServices.h"
 #include "tap/TapWorker.h"
 
@@ -69,7 +70,7 @@ protected:
         std::ifstream phys("/sys/class/input/" + cloneNode->substr(cloneNode->rfind('/') + 1) + "/device/phys");
         std::string mark;
         std::getline(phys, mark);
-        EXPECT_TRUE(mark.starts_with(WheelDevices::clonePhysPrefix)) << mark;
+        EXPECT_TRUE(mark.starts_with(DeviceClassifier::copyPhysPrefix)) << mark;
         keys.emplace(*keysNode);
     }
     void TearDown() override
@@ -142,6 +143,26 @@ TEST_F(KernelTap, MouseCreatedAfterStartIsTakenAtTheNextCheck)
 
     late.rollRight(2);
     EXPECT_EQ(codes(keys->collect()), presses(KEY_RIGHT, 2));
+}
+
+TEST_F(KernelTap, MouseWithAButtonOrKeyDownIsTakenOnceItIsLetGo)
+{
+    // Taken now, the copy would never see the press and the button or key
+    // would stay down for the system once released.
+    for (const std::uint16_t code : {std::uint16_t{BTN_LEFT}, std::uint16_t{KEY_BACK}}) {
+        Mouse dragging("Dragging Mouse");
+        dragging.send({event(EV_KEY, code, 1), syn()});
+        worker->ensureEnabled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_FALSE(isGrabbed(dragging.devnode())) << code;
+        EXPECT_FALSE(tap()->isEnabled()) << code;
+
+        dragging.send({event(EV_KEY, code, 0), syn()});
+        worker->ensureEnabled();
+        EXPECT_TRUE(eventually([&] { return isGrabbed(dragging.devnode()); })) << code;
+        dragging.rollRight(1);
+        EXPECT_EQ(codes(keys->collect()), presses(KEY_RIGHT, 1)) << code;
+    }
 }
 
 TEST_F(KernelTap, MouseUnpluggedMidRollIsLetGo)

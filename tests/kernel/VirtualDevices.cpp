@@ -23,7 +23,8 @@ Mouse::Mouse(const std::string& name)
     libevdev_set_id_product(evdev, 0x5678);
     for (unsigned code : {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
         libevdev_enable_event_code(evdev, EV_REL, code, nullptr);
-    for (unsigned code : {BTN_LEFT, BTN_RIGHT})
+    // Some mice send keys too (back and forward), which must not stay down either.
+    for (unsigned code : {BTN_LEFT, BTN_RIGHT, KEY_BACK, KEY_FORWARD})
         libevdev_enable_event_code(evdev, EV_KEY, code, nullptr);
     const int error = libevdev_uinput_create_from_device(evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device);
     libevdev_free(evdev);

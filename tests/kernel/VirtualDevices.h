@@ -16,8 +16,8 @@ using InputEvents::Events;
 using InputEvents::event;
 using InputEvents::syn;
 
-// A uinput mouse with motion, two buttons, and both wheels in low and high
-// resolution.
+// A uinput mouse with motion, two buttons, back and forward keys, and both
+// wheels in low and high resolution.
 class Mouse {
 public:
     explicit Mouse(const std::string& name = "Test Mouse");

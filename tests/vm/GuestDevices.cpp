@@ -96,6 +96,15 @@ Device::Device(const Description& description)
         libevdev_enable_event_code(evdev, EV_REL, axis, nullptr);
     for (std::uint16_t code : description.miscCodes)
         libevdev_enable_event_code(evdev, EV_MSC, code, nullptr);
+    for (const AbsoluteAxis& axis : description.absoluteAxes) {
+        input_absinfo info{};
+        info.minimum = axis.minimum;
+        info.maximum = axis.maximum;
+        info.resolution = axis.resolution;
+        libevdev_enable_event_code(evdev, EV_ABS, axis.code, &info);
+    }
+    for (std::uint16_t property : description.properties)
+        libevdev_enable_property(evdev, property);
     if (description.autoRepeat) {
         libevdev_enable_event_type(evdev, EV_REP);
         const int delay = 500;

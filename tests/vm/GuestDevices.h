@@ -13,6 +13,13 @@ struct libevdev_uinput;
 // them as they would the real thing.
 namespace GuestDevices {
 
+struct AbsoluteAxis {
+    std::uint16_t code;
+    std::int32_t minimum;
+    std::int32_t maximum;
+    std::int32_t resolution = 0;
+};
+
 struct Description {
     std::string name;
     std::uint16_t bus = BUS_USB;
@@ -23,6 +30,8 @@ struct Description {
     std::vector<std::uint16_t> keys;
     std::vector<std::uint16_t> relativeAxes;
     std::vector<std::uint16_t> miscCodes;
+    std::vector<AbsoluteAxis> absoluteAxes;
+    std::vector<std::uint16_t> properties;
     bool autoRepeat = false;
     // The kernel reports the side wheel the wrong way round (libinput's quirks
     // list such mice, and the desktop turns their scrolling back).

@@ -1,5 +1,6 @@
 #include "platform/linux/EvdevTap.h"
 
+#include "platform/linux/DeviceClassifier.h"
 #include "platform/linux/FrameEvent.h"
 
 #include <algorithm>
@@ -45,10 +46,12 @@ std::string nodeIdentity(const std::string& node)
 
 } // namespace
 
-EvdevTap::EvdevTap(TapCallback tapCallback, void* tapUserData, std::string folder, Warn warnFunction)
+EvdevTap::EvdevTap(TapCallback tapCallback, void* tapUserData, std::string folder, std::string sysfs,
+                   Warn warnFunction)
     : callback(tapCallback)
     , userData(tapUserData)
     , inputDirectory(std::move(folder))
+    , sysRoot(std::move(sysfs))
     , warn(std::move(warnFunction))
     , wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     , watchdog(&EvdevTap::watch, this)
@@ -150,14 +153,21 @@ void EvdevTap::rescan()
         ignoredNodes = stillIgnored;
     }
     for (const std::string& node : nodes) {
-        if (std::find(known.begin(), known.end(), node) != known.end() || stillIgnored.contains(nodeIdentity(node)))
+        const std::string identity = nodeIdentity(node);
+        if (std::find(known.begin(), known.end(), node) != known.end() || stillIgnored.contains(identity))
             continue;
+        const std::optional<DeviceTraits> traits =
+            DeviceTraits::fromSysfs(sysRoot, node.substr(node.find_last_of('/') + 1));
+        if (!traits || !DeviceClassifier::isTaken(DeviceClassifier::classify(*traits))) {
+            const std::lock_guard guard(devicesLock);
+            ignoredNodes.insert(identity);
+            continue;
+        }
         WheelDevice::Opened opened = WheelDevice::open(node);
-        const std::lock_guard guard(devicesLock);
-        if (opened.probe == WheelDevice::Probe::taken)
+        if (opened.probe == WheelDevice::Probe::taken) {
+            const std::lock_guard guard(devicesLock);
             devices.push_back(std::move(opened.device));
-        else if (opened.probe == WheelDevice::Probe::notWheel)
-            ignoredNodes.insert(nodeIdentity(node));
+        }
     }
     rebuildPollSet();
 }

@@ -15,9 +15,10 @@
 #include <thread>
 #include <vector>
 
-// The Linux tap: grabs every pointing device with a horizontal wheel, forwards
-// their frames to clones, and hands frames with wheel movement to the worker's
-// callback. Its loop is a poll over the devices and a wake-up descriptor.
+// The Linux tap: grabs every device the classifier takes (pointers with a
+// horizontal wheel), forwards their frames to clones, and hands frames with
+// wheel movement to the worker's callback. Its loop is a poll over the devices
+// and a wake-up descriptor.
 //
 // Threading: run() and everything it calls are the tap thread's; setEnabled,
 // isEnabled, invalidate and stop are safe from any thread. A watchdog thread
@@ -30,12 +31,15 @@ public:
 
     static constexpr std::chrono::milliseconds stallLimit{1000};
 
-    EvdevTap(TapCallback callback, void* userData, std::string inputDirectory, Warn warn);
+    // Devices are found in `inputDirectory` and described by `sysRoot`'s
+    // class/input (the system's /dev/input and /sys).
+    EvdevTap(TapCallback callback, void* userData, std::string inputDirectory, std::string sysRoot, Warn warn);
     ~EvdevTap() override;
     EvdevTap(const EvdevTap&) = delete;
     EvdevTap& operator=(const EvdevTap&) = delete;
 
-    // Takes the wheel devices present now; called once on the tap thread.
+    // Takes the devices present now that the classifier chooses; called once
+    // on the tap thread.
     void rescan();
 
     // EventTap: enabling asks the loop to take devices that appeared since; the
@@ -63,6 +67,7 @@ private:
     const TapCallback callback;
     void* const userData;
     const std::string inputDirectory;
+    const std::string sysRoot;
     const Warn warn;
     const int wakeFd;
 

@@ -42,7 +42,8 @@ std::shared_ptr<EventTap> LinuxEventServices::createTap(TapCallback callback, vo
             return nullptr;
     }
 
-    auto created = std::make_shared<EvdevTap>(callback, userData, options.inputDirectory, options.warn);
+    auto created = std::make_shared<EvdevTap>(callback, userData, options.inputDirectory, options.sysRoot,
+                                              options.warn);
     created->rescan();
     const std::lock_guard guard(tapLock);
     tap = created;

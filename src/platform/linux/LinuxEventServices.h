@@ -18,6 +18,7 @@ class LinuxEventServices : public EventServices {
 public:
     struct Options {
         std::string inputDirectory = "/dev/input";
+        std::string sysRoot = "/sys";
         std::string uinputPath = "/dev/uinput";
         std::shared_ptr<ModifierSource> modifiers = std::make_shared<ModifierSource>();
         EvdevTap::Warn warn;

@@ -1,8 +1,12 @@
 #include "platform/linux/WheelDevice.h"
 
+#include "platform/linux/DeviceClassifier.h"
+
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -13,37 +17,15 @@
 
 namespace {
 
-bool hasHorizontalWheel(const libevdev* evdev)
+// Anything down now (a button, or a key of a mouse with keys) would stay down
+// for the system once the copy takes over, since the copy never saw it go
+// down. Read after the grab, so a press in between cannot slip past.
+bool anythingHeld(int fd)
 {
-    return libevdev_has_event_code(evdev, EV_REL, REL_HWHEEL) || libevdev_has_event_code(evdev, EV_REL, REL_HWHEEL_HI_RES);
-}
-
-// Touchpads scroll through the desktop's own gesture code; a clone would lose
-// palm detection, disable-while-typing and the user's settings.
-bool isTouchpad(const libevdev* evdev)
-{
-    return libevdev_has_event_code(evdev, EV_ABS, ABS_MT_POSITION_X);
-}
-
-// Brisko's keyboard goes by its name; clones keep their original's name and
-// ids, so they carry a mark in their physical path instead. Either way one
-// Brisko never takes what another (or an earlier tap of its own) made.
-bool isOwn(const libevdev* evdev)
-{
-    const char* name = libevdev_get_name(evdev);
-    const char* phys = libevdev_get_phys(evdev);
-    return (name && std::strncmp(name, WheelDevices::ownNamePrefix, std::strlen(WheelDevices::ownNamePrefix)) == 0)
-        || (phys && std::strncmp(phys, WheelDevices::clonePhysPrefix, std::strlen(WheelDevices::clonePhysPrefix)) == 0);
-}
-
-// Grabbing while a button is down would leave it down for the system forever.
-bool anyButtonHeld(const libevdev* evdev)
-{
-    for (unsigned code = BTN_MISC; code < KEY_OK; ++code) {
-        if (libevdev_has_event_code(evdev, EV_KEY, code) && libevdev_get_event_value(evdev, EV_KEY, code) != 0)
-            return true;
-    }
-    return false;
+    std::array<unsigned char, (KEY_CNT + 7) / 8> state{};
+    if (::ioctl(fd, EVIOCGKEY(state.size()), state.data()) < 0)
+        return true;
+    return std::any_of(state.begin(), state.end(), [](unsigned char bits) { return bits != 0; });
 }
 
 } // namespace
@@ -52,29 +34,29 @@ WheelDevice::Opened WheelDevice::open(const std::string& devnode)
 {
     const int fd = ::open(devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return {errno == ENOENT || errno == ENODEV ? Probe::notWheel : Probe::retry, nullptr};
+        return {errno == ENOENT || errno == ENODEV ? Probe::gone : Probe::retry, nullptr};
 
     libevdev* evdev = nullptr;
     if (libevdev_new_from_fd(fd, &evdev) < 0) {
         ::close(fd);
-        return {Probe::notWheel, nullptr};
+        return {Probe::gone, nullptr};
     }
     const auto giveUp = [&](Probe probe) {
         libevdev_free(evdev);
         ::close(fd);
         return Opened{probe, nullptr};
     };
-    if (!hasHorizontalWheel(evdev) || isTouchpad(evdev) || isOwn(evdev))
-        return giveUp(Probe::notWheel);
-    if (anyButtonHeld(evdev))
-        return giveUp(Probe::retry);
     if (libevdev_grab(evdev, LIBEVDEV_GRAB) < 0)
         return giveUp(Probe::retry);
+    if (anythingHeld(fd)) {
+        libevdev_grab(evdev, LIBEVDEV_UNGRAB);
+        return giveUp(Probe::retry);
+    }
 
     // The copy's physical path carries the mark; uinput takes it only before
     // the device is created, on Brisko's own handle.
     const char* phys = libevdev_get_phys(evdev);
-    const std::string markedPhys = std::string(WheelDevices::clonePhysPrefix) + (phys ? phys : "");
+    const std::string markedPhys = std::string(DeviceClassifier::copyPhysPrefix) + (phys ? phys : "");
     libevdev_set_phys(evdev, markedPhys.c_str());
     const int uinput = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
     libevdev_uinput* clone = nullptr;

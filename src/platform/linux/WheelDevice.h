@@ -10,17 +10,17 @@
 struct libevdev;
 struct libevdev_uinput;
 
-// One pointing device with a horizontal wheel, grabbed and cloned: everything
-// it sends reaches the system through the clone, as the tap decides.
+// One device that Brisko takes (DeviceClassifier), grabbed and cloned:
+// everything it sends reaches the system through the clone, as the tap decides.
 //
 // Threading: made, read and closed on the tap thread; releaseGrab() may also be
 // called from the watchdog. Closing ungrabs the device and removes its clone.
 class WheelDevice {
 public:
     enum class Probe {
-        taken,     // grabbed and cloned
-        notWheel,  // not a pointer with a horizontal wheel (or a touchpad, or our own)
-        retry,     // cannot be opened or grabbed now (no access, held by another program, button held)
+        taken, // grabbed and cloned
+        gone,  // not there any more
+        retry, // cannot be taken now (no access, held by another program, a button or key down)
     };
 
     struct Opened {
@@ -28,7 +28,7 @@ public:
         std::unique_ptr<WheelDevice> device;
     };
 
-    // Probes `devnode` and takes it when it is a wheel pointer.
+    // Takes `devnode`, which the classifier chose.
     static Opened open(const std::string& devnode);
 
     ~WheelDevice();
@@ -55,10 +55,3 @@ private:
     const std::string cloneDevnode_;
     std::optional<DeviceForwarder> forwarder_;
 };
-
-namespace WheelDevices {
-// Brisko's own virtual devices, never to be taken: its keyboard by name, its
-// clones by the start of their physical path.
-inline constexpr const char* ownNamePrefix = "Brisko";
-inline constexpr const char* clonePhysPrefix = "brisko-clone/";
-} // namespace WheelDevices

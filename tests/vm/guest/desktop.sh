@@ -1,4 +1,4 @@
-# Sourced inside the test VM (run-desktop-vm.sh): starts the desktop's input
+# Sourced inside the test VM (run-in-vm.sh): starts the desktop's input
 # stack as a login session has it, udevd, Xorg with the libinput driver taking
 # devices from udev, and an EWMH window manager with a tray, and opens windows
 # that record what they receive. Logs land in $VM_LOGS.

@@ -4,15 +4,17 @@
 # layer of the desktop packages this machine lacks (udev, Xorg with the dummy
 # video and libinput input drivers, a window manager, libinput's tools). Runs
 # one command inside as root, in the current folder, and exits with its status.
+# The kernel's evdev and uinput are loaded; nothing else runs until the command
+# starts it (tests/vm/guest/desktop.sh starts udev and a desktop).
 #
-#   run-desktop-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]
+#   run-in-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]
 #
 # CACHE_DIR keeps the kernel and the package layer between runs. OUT_DIR is
 # shared writable and appears in the guest as /vm-out; the guest's console is
 # left there as console.log. Needs qemu-system-x86, busybox-static and cpio.
 set -euo pipefail
 
-[ $# -ge 3 ] || { echo "usage: run-desktop-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]" >&2; exit 2; }
+[ $# -ge 3 ] || { echo "usage: run-in-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
 out=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -72,12 +74,12 @@ timeout -k 5 1500 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -kernel "$cache/k
   -virtfs "local,path=$layer,mount_tag=layer,security_model=none,readonly=on,multidevs=remap" \
   -virtfs "local,path=$out,mount_tag=out,security_model=none,multidevs=remap" \
   -nographic -no-reboot -nic none </dev/null >"$out/console.log" 2>&1 || true
-echo "run-desktop-vm: the VM ran $(( $(date +%s) - started )) s" | tee "$out/timing.txt"
+echo "run-in-vm: the VM ran $(( $(date +%s) - started )) s" | tee "$out/timing.txt"
 
 sed -n '/BRISKO-VM-GUEST/,$p' "$out/console.log" | tr -d '\r' | grep -v 'reboot: Power down'
 status=$(sed -n 's/^BRISKO-VM-STATUS \([0-9]*\).*/\1/p' "$out/console.log" | tr -d '\r' | tail -n 1)
 if [ -z "$status" ]; then
-  echo "run-desktop-vm: the guest did not finish; the end of its console:"
+  echo "run-in-vm: the guest did not finish; the end of its console:"
   tail -n 40 "$out/console.log"
   exit 1
 fi

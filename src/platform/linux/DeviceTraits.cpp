@@ -1,0 +1,94 @@
+#include "platform/linux/DeviceTraits.h"
+
+#include <libudev.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string readLine(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// udev's verdicts, once udev has seen the device; a tree that is not the
+// system's own (or a system without udev) has none.
+std::optional<DeviceTraits::UdevTags> udevTags(const std::string& syspath)
+{
+    const std::unique_ptr<udev, decltype(&udev_unref)> context(udev_new(), udev_unref);
+    if (!context)
+        return std::nullopt;
+    const std::unique_ptr<udev_device, decltype(&udev_device_unref)> device(
+        udev_device_new_from_syspath(context.get(), syspath.c_str()), udev_device_unref);
+    if (!device || !udev_device_get_is_initialized(device.get()))
+        return std::nullopt;
+    const auto tag = [&](const char* property) {
+        const char* value = udev_device_get_property_value(device.get(), property);
+        return value && std::string_view(value) == "1";
+    };
+    return DeviceTraits::UdevTags{
+        .mouse = tag("ID_INPUT_MOUSE"),
+        .keyboard = tag("ID_INPUT_KEYBOARD"),
+        .touchpad = tag("ID_INPUT_TOUCHPAD"),
+        .touchscreen = tag("ID_INPUT_TOUCHSCREEN"),
+        .tablet = tag("ID_INPUT_TABLET"),
+        .joystick = tag("ID_INPUT_JOYSTICK"),
+    };
+}
+
+} // namespace
+
+template <std::size_t Bits>
+std::bitset<Bits> parseCapabilities(const std::string& text)
+{
+    std::vector<unsigned long> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;) {
+        std::size_t used = 0;
+        try {
+            words.push_back(std::stoul(word, &used, 16));
+        } catch (const std::exception&) {
+            return {};
+        }
+        if (used != word.size())
+            return {};
+    }
+    std::bitset<Bits> bits;
+    constexpr std::size_t bitsPerWord = sizeof(unsigned long) * 8;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const unsigned long word = words[words.size() - 1 - index];
+        for (std::size_t bit = 0; bit < bitsPerWord && index * bitsPerWord + bit < Bits; ++bit) {
+            if ((word >> bit) & 1UL)
+                bits.set(index * bitsPerWord + bit);
+        }
+    }
+    return bits;
+}
+
+template std::bitset<KEY_CNT> parseCapabilities<KEY_CNT>(const std::string&);
+template std::bitset<REL_CNT> parseCapabilities<REL_CNT>(const std::string&);
+template std::bitset<ABS_CNT> parseCapabilities<ABS_CNT>(const std::string&);
+template std::bitset<INPUT_PROP_CNT> parseCapabilities<INPUT_PROP_CNT>(const std::string&);
+
+std::optional<DeviceTraits> DeviceTraits::fromSysfs(const std::string& sysRoot, const std::string& eventName)
+{
+    const std::string device = sysRoot + "/class/input/" + eventName + "/device/";
+    std::ifstream name(device + "name");
+    if (!name)
+        return std::nullopt;
+    DeviceTraits traits;
+    std::getline(name, traits.name);
+    traits.phys = readLine(device + "phys");
+    traits.keys = parseCapabilities<KEY_CNT>(readLine(device + "capabilities/key"));
+    traits.relativeAxes = parseCapabilities<REL_CNT>(readLine(device + "capabilities/rel"));
+    traits.absoluteAxes = parseCapabilities<ABS_CNT>(readLine(device + "capabilities/abs"));
+    traits.properties = parseCapabilities<INPUT_PROP_CNT>(readLine(device + "properties"));
+    traits.udev = udevTags(sysRoot + "/class/input/" + eventName);
+    return traits;
+}

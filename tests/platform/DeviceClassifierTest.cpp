@@ -1,0 +1,139 @@
+// Real devices' capability sets, as their kernels list them, and what Brisko
+// makes of each: only pointers with a horizontal wheel are taken.
+
+#include "platform/linux/DeviceClassifier.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+using Kind = DeviceClassifier::Kind;
+
+struct Capabilities {
+    std::initializer_list<unsigned> keys;
+    std::initializer_list<unsigned> rel;
+    std::initializer_list<unsigned> abs = {};
+    std::initializer_list<unsigned> props = {};
+};
+
+DeviceTraits traits(const char* name, const Capabilities& caps, const char* phys = "usb-0000:00:14.0-2/input0")
+{
+    DeviceTraits t;
+    t.name = name;
+    t.phys = phys;
+    for (unsigned key : caps.keys)
+        t.keys.set(key);
+    for (unsigned axis : caps.rel)
+        t.relativeAxes.set(axis);
+    for (unsigned axis : caps.abs)
+        t.absoluteAxes.set(axis);
+    for (unsigned prop : caps.props)
+        t.properties.set(prop);
+    return t;
+}
+
+DeviceTraits keyboardKeysAnd(const char* name, std::initializer_list<unsigned> extraKeys, const Capabilities& caps)
+{
+    DeviceTraits t = traits(name, caps);
+    for (unsigned key = KEY_ESC; key <= KEY_MICMUTE; ++key)
+        t.keys.set(key);
+    for (unsigned key : extraKeys)
+        t.keys.set(key);
+    return t;
+}
+
+DeviceTraits withUdev(DeviceTraits t, DeviceTraits::UdevTags tags)
+{
+    t.udev = tags;
+    return t;
+}
+
+const Capabilities wheelMouse{{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA, BTN_FORWARD, BTN_BACK, BTN_TASK},
+                              {REL_X, REL_Y, REL_HWHEEL, REL_WHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES}};
+
+struct Row {
+    const char* what;
+    DeviceTraits device;
+    Kind kind;
+};
+
+TEST(DeviceClassifier, TakesOnlyPointersWithAHorizontalWheel)
+{
+    const std::vector<Row> rows{
+        {"wheel mouse with high-resolution wheels", traits("Logitech MX Master 3S", wheelMouse), Kind::wheelPointer},
+        {"mouse without a horizontal wheel",
+         traits("Logitech M100", {{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}, {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES}}),
+         Kind::pointer},
+        {"receiver's consumer-control node with AC Pan",
+         traits("Logitech USB Receiver Consumer Control",
+                {{KEY_MUTE, KEY_VOLUMEDOWN, KEY_VOLUMEUP, KEY_NEXTSONG, KEY_PLAYPAUSE, KEY_PREVIOUSSONG, KEY_CALC,
+                  KEY_MAIL, KEY_HOMEPAGE},
+                 {REL_HWHEEL, REL_HWHEEL_HI_RES},
+                 {ABS_VOLUME}}),
+         Kind::consumerControl},
+        {"keyboard with a built-in touchpad on one node",
+         keyboardKeysAnd("Logitech K400 Plus", {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE},
+                         {{}, {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL}}),
+         Kind::keyboard},
+        {"trackball with a tilt wheel",
+         traits("Logitech MX Ergo", {{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA},
+                                     {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES}}),
+         Kind::wheelPointer},
+        {"touchscreen",
+         traits("ELAN Touchscreen",
+                {{BTN_TOUCH}, {}, {ABS_X, ABS_Y, ABS_MT_SLOT, ABS_MT_POSITION_X, ABS_MT_POSITION_Y, ABS_MT_TRACKING_ID},
+                 {INPUT_PROP_DIRECT}}),
+         Kind::touchscreen},
+        {"game pad",
+         traits("Microsoft X-Box 360 pad",
+                {{BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE},
+                 {},
+                 {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y}}),
+         Kind::joystick},
+        {"touchpad (taken by the two-finger work, not yet)",
+         traits("SynPS/2 Synaptics TouchPad",
+                {{BTN_LEFT, BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP, BTN_TOUCH},
+                 {},
+                 {ABS_X, ABS_Y, ABS_PRESSURE, ABS_MT_SLOT, ABS_MT_POSITION_X, ABS_MT_POSITION_Y, ABS_MT_TRACKING_ID},
+                 {INPUT_PROP_POINTER, INPUT_PROP_BUTTONPAD}}),
+         Kind::touchpad},
+        {"pen tablet",
+         traits("Wacom Intuos S Pen", {{BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_STYLUS, BTN_STYLUS2, BTN_TOUCH},
+                                       {},
+                                       {ABS_X, ABS_Y, ABS_PRESSURE, ABS_DISTANCE},
+                                       {INPUT_PROP_POINTER}}),
+         Kind::tablet},
+        {"Brisko's copy of a mouse", traits("Logitech MX Master 3S", wheelMouse, "brisko-clone/usb-0000:00:14.0-2"),
+         Kind::brisko},
+        {"Brisko's frame keyboard", traits("Brisko frame keys", {{KEY_LEFT, KEY_RIGHT, KEY_PAGEUP, KEY_PAGEDOWN}, {}}),
+         Kind::brisko},
+        {"udev's hardware database has the last word",
+         withUdev(traits("Thrustmaster T.16000M", wheelMouse), {.joystick = true}), Kind::joystick},
+        {"udev calls it a mouse", withUdev(traits("Kensington Expert Wireless TB", wheelMouse), {.mouse = true}),
+         Kind::wheelPointer},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(DeviceClassifier::name(DeviceClassifier::classify(row.device)), std::string(DeviceClassifier::name(row.kind)))
+            << row.what;
+        EXPECT_EQ(DeviceClassifier::isTaken(DeviceClassifier::classify(row.device)), row.kind == Kind::wheelPointer)
+            << row.what;
+    }
+}
+
+TEST(DeviceTraits, ReadsSysfsCapabilityBitmasks)
+{
+    EXPECT_TRUE(parseCapabilities<REL_CNT>("1943").test(REL_HWHEEL));
+    EXPECT_TRUE(parseCapabilities<REL_CNT>("1943").test(REL_HWHEEL_HI_RES));
+    EXPECT_FALSE(parseCapabilities<REL_CNT>("103").test(REL_HWHEEL));
+    EXPECT_TRUE(parseCapabilities<ABS_CNT>("660800011000003").test(ABS_MT_POSITION_X));
+    // Key words are listed most significant first: BTN_LEFT is bit 272.
+    EXPECT_TRUE(parseCapabilities<KEY_CNT>("1f0000 0 0 0 0").test(BTN_LEFT));
+    EXPECT_FALSE(parseCapabilities<KEY_CNT>("1f0000 0 0 0 0").test(KEY_ESC));
+    EXPECT_TRUE(parseCapabilities<REL_CNT>("").none());
+    EXPECT_TRUE(parseCapabilities<REL_CNT>("zz").none());
+    EXPECT_TRUE(parseCapabilities<REL_CNT>("19x3").none());
+}
+
+} // namespace

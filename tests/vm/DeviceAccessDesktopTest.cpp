@@ -1,0 +1,264 @@
+// Which devices Brisko takes, asked of the real udev in the test VM: for real
+// devices' descriptions, what Brisko's classifier says, what the access rule
+// grants (the "uaccess" tag) and what the access check requires must agree;
+// and a copy must get the same hardware-database entries as its original.
+// Run inside the VM by devices-session.sh:
+//   device_access_desktop_tests ACCESS_HELPER
+
+#include "Eventually.h"
+#include "GuestDevices.h"
+#include "InputNodes.h"
+
+#include "platform/linux/DeviceClassifier.h"
+#include "platform/linux/InputAccessCheck.h"
+#include "platform/linux/WheelDevice.h"
+
+#include <libudev.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using GuestDevices::AbsoluteAxis;
+using GuestDevices::Description;
+using Kind = DeviceClassifier::Kind;
+
+namespace {
+
+Description consumerControl()
+{
+    return {.name = "Logitech USB Receiver Consumer Control",
+            .vendor = 0x046d,
+            .product = 0xc52b,
+            .phys = "usb-0000:00:14.0-4/input2",
+            .keys = {KEY_MUTE, KEY_VOLUMEDOWN, KEY_VOLUMEUP, KEY_NEXTSONG, KEY_PLAYPAUSE, KEY_PREVIOUSSONG, KEY_CALC},
+            .relativeAxes = {REL_HWHEEL, REL_HWHEEL_HI_RES},
+            .miscCodes = {MSC_SCAN}};
+}
+
+Description keyboardWithTouchpad()
+{
+    Description keyboard = GuestDevices::usbKeyboard();
+    keyboard.name = "Logitech K400 Plus";
+    keyboard.vendor = 0x046d;
+    keyboard.product = 0x404d;
+    keyboard.phys = "usb-0000:00:14.0-5/input2:1";
+    keyboard.keys.insert(keyboard.keys.end(), {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE});
+    keyboard.relativeAxes = {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL};
+    return keyboard;
+}
+
+Description trackball()
+{
+    Description ball = GuestDevices::mxMaster3S();
+    ball.name = "Logitech MX Ergo";
+    ball.product = 0xb01d;
+    ball.keys = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA};
+    return ball;
+}
+
+Description plainMouse()
+{
+    return {.name = "Logitech M100",
+            .vendor = 0x046d,
+            .product = 0xc077,
+            .phys = "usb-0000:00:14.0-6/input0",
+            .keys = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE},
+            .relativeAxes = {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES}};
+}
+
+Description touchscreen()
+{
+    return {.name = "ELAN Touchscreen",
+            .vendor = 0x04f3,
+            .product = 0x2a1c,
+            .phys = "usb-0000:00:14.0-7/input0",
+            .keys = {BTN_TOUCH},
+            .absoluteAxes = {{ABS_X, 0, 3200, 13}, {ABS_Y, 0, 1800, 13}, {ABS_MT_SLOT, 0, 9},
+                             {ABS_MT_POSITION_X, 0, 3200, 13}, {ABS_MT_POSITION_Y, 0, 1800, 13},
+                             {ABS_MT_TRACKING_ID, 0, 65535}},
+            .properties = {INPUT_PROP_DIRECT}};
+}
+
+Description touchpad()
+{
+    return {.name = "SynPS/2 Synaptics TouchPad",
+            .bus = BUS_I8042,
+            .vendor = 0x0002,
+            .product = 0x0007,
+            .phys = "isa0060/serio1/input0",
+            .keys = {BTN_LEFT, BTN_TOOL_FINGER, BTN_TOOL_QUINTTAP, BTN_TOUCH, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP,
+                     BTN_TOOL_QUADTAP},
+            .absoluteAxes = {{ABS_X, 1266, 5676, 40}, {ABS_Y, 1096, 4758, 62}, {ABS_PRESSURE, 0, 255},
+                             {ABS_MT_SLOT, 0, 4}, {ABS_MT_POSITION_X, 1266, 5676, 40},
+                             {ABS_MT_POSITION_Y, 1096, 4758, 62}, {ABS_MT_TRACKING_ID, 0, 65535}},
+            .properties = {INPUT_PROP_POINTER, INPUT_PROP_BUTTONPAD}};
+}
+
+Description gamepad()
+{
+    return {.name = "Microsoft X-Box 360 pad",
+            .vendor = 0x045e,
+            .product = 0x028e,
+            .phys = "usb-0000:00:14.0-8/input0",
+            .keys = {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE},
+            .absoluteAxes = {{ABS_X, -32768, 32767}, {ABS_Y, -32768, 32767}, {ABS_Z, 0, 255},
+                             {ABS_RX, -32768, 32767}, {ABS_RY, -32768, 32767}, {ABS_RZ, 0, 255},
+                             {ABS_HAT0X, -1, 1}, {ABS_HAT0Y, -1, 1}}};
+}
+
+Description penTablet()
+{
+    return {.name = "Wacom Intuos S Pen",
+            .vendor = 0x056a,
+            .product = 0x0374,
+            .phys = "usb-0000:00:14.0-9/input0",
+            .keys = {BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_STYLUS, BTN_STYLUS2, BTN_TOUCH},
+            .absoluteAxes = {{ABS_X, 0, 15200, 100}, {ABS_Y, 0, 9500, 100}, {ABS_PRESSURE, 0, 4095},
+                             {ABS_DISTANCE, 0, 63}},
+            .properties = {INPUT_PROP_POINTER}};
+}
+
+struct Row {
+    Description device;
+    Kind kind;
+};
+
+// Stands in for the USB parent that a virtual device lacks, so that udev gives
+// the originals their bus as it gives real ones (the copies get theirs from
+// Brisko's rule).
+const char* const usbParentRule = R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="usb-*", ENV{ID_BUS}="usb")";
+
+struct Udev {
+    std::unique_ptr<udev, decltype(&udev_unref)> context{udev_new(), udev_unref};
+
+    std::unique_ptr<udev_device, decltype(&udev_device_unref)> device(const std::string& devnode) const
+    {
+        return {udev_device_new_from_subsystem_sysname(context.get(), "input",
+                                                       devnode.substr(devnode.rfind('/') + 1).c_str()),
+                udev_device_unref};
+    }
+    std::string property(const std::string& devnode, const char* name) const
+    {
+        const auto found = device(devnode);
+        const char* value = found ? udev_device_get_property_value(found.get(), name) : nullptr;
+        return value ? value : "";
+    }
+    bool tagged(const std::string& devnode, const char* tag) const
+    {
+        const auto found = device(devnode);
+        return found && udev_device_has_tag(found.get(), tag);
+    }
+};
+
+bool run(const std::string& command)
+{
+    return std::system(command.c_str()) == 0;
+}
+
+// The check as a user without privileges, to whom only the nodes with mode
+// bits for others are open, as logind's ACLs open them to the user at the seat.
+bool trustedAsUser()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(InputAccessCheck::isTrusted() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Opens to others exactly what the rule tags, and closes the rest.
+void grantAsLogindWould(const Udev& udev)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/input")) {
+        const std::string node = entry.path();
+        if (node.find("event") == std::string::npos)
+            continue;
+        ::chmod(node.c_str(), udev.tagged(node, "uaccess") ? 0604 : 0600);
+    }
+    ::chmod("/dev/uinput", 0606);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: device_access_desktop_tests ACCESS_HELPER\n";
+        return 2;
+    }
+    int passed = 0;
+    int failed = 0;
+    const auto verdict = [&](bool ok, const std::string& what) {
+        (ok ? passed : failed) += 1;
+        std::cout << std::left << std::setw(6) << (ok ? "PASS" : "FAIL") << what << '\n';
+    };
+
+    std::ofstream("/etc/udev/rules.d/60-zz-test-usb-parent.rules") << usbParentRule << '\n';
+    if (!run(std::string(argv[1]) + " install --root / >/dev/null") || !run("udevadm control --reload-rules")) {
+        std::cout << "FAIL  the access helper did not install its rules\n0 passed, 1 failed\n";
+        return 1;
+    }
+
+    const std::vector<Row> rows{
+        {GuestDevices::mxMaster3S(), Kind::wheelPointer},  {GuestDevices::g502(), Kind::wheelPointer},
+        {trackball(), Kind::wheelPointer},                 {plainMouse(), Kind::pointer},
+        {consumerControl(), Kind::consumerControl},        {keyboardWithTouchpad(), Kind::keyboard},
+        {GuestDevices::usbKeyboard(), Kind::keyboard},     {touchscreen(), Kind::touchscreen},
+        {touchpad(), Kind::touchpad},                      {gamepad(), Kind::joystick},
+        {penTablet(), Kind::tablet},
+    };
+    std::vector<std::unique_ptr<GuestDevices::Device>> plugged;
+    for (const Row& row : rows)
+        plugged.push_back(std::make_unique<GuestDevices::Device>(row.device));
+    run("udevadm settle --timeout=60");
+
+    const Udev udev;
+    std::cout << "device                                   classifier        rule grants\n";
+    for (const Row& row : rows) {
+        const std::string node = InputNodes::original(row.device.name);
+        const auto traits = DeviceTraits::fromSysfs("/sys", node.substr(node.rfind('/') + 1));
+        const Kind kind = traits ? DeviceClassifier::classify(*traits) : Kind::other;
+        // The system grants some devices of its own accord (joysticks): what
+        // counts is what Brisko's rule grants, which it marks.
+        const bool granted = udev.property(node, "BRISKO_ACCESS") == "1" && udev.tagged(node, "uaccess");
+        const bool agree = kind == row.kind && granted == DeviceClassifier::isTaken(kind) && traits && traits->udev;
+        verdict(agree, row.device.name + ": " + DeviceClassifier::name(kind) + (granted ? ", granted" : ", not granted")
+                           + (traits && traits->udev ? "" : " (udev had not seen it)"));
+    }
+
+    grantAsLogindWould(udev);
+    verdict(trustedAsUser(), "the access check passes with exactly what the rule grants");
+    const std::string g502 = InputNodes::original(GuestDevices::g502().name);
+    ::chmod(g502.c_str(), 0600);
+    verdict(!trustedAsUser(), "and fails when a mouse the rule grants stays unreadable");
+
+    // A copy made by Brisko's own code, as the tap makes it.
+    WheelDevice::Opened opened = WheelDevice::open(g502);
+    run("udevadm settle --timeout=60");
+    const std::string copy = InputNodes::copyOf(GuestDevices::g502().name);
+    if (opened.probe != WheelDevice::Probe::taken || copy.empty()) {
+        verdict(false, "Brisko took the G502 and made its copy");
+    } else {
+        for (const char* property : {"ID_INPUT_MOUSE", "ID_BUS", "MOUSE_DPI"}) {
+            const std::string source = udev.property(g502, property);
+            const std::string copied = udev.property(copy, property);
+            verdict(!source.empty() && source == copied,
+                    std::string("the copy's ") + property + " is its source's: \"" + copied + "\" / \"" + source + '"');
+        }
+        verdict(!udev.tagged(copy, "uaccess"), "the rule grants no one Brisko's copy");
+    }
+    std::cout << passed << " passed, " << failed << " failed\n";
+    return failed == 0 ? 0 : 1;
+}
