@@ -19,8 +19,9 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DBRISKO_SANITIZE="address;undefined" -DBRISKO_BUILD_BENCHMARKS=OFF
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
-echo "== ThreadSanitizer (worker)"
-scripts/build.sh build-tsan -DBRISKO_SANITIZE=thread -DBRISKO_BUILD_BENCHMARKS=OFF --target tap_tests
+echo "== ThreadSanitizer (worker and watchdog)"
+scripts/build.sh build-tsan -DBRISKO_SANITIZE=thread -DBRISKO_BUILD_BENCHMARKS=OFF --target tap_tests \
+  --target watchdog_tests
 ctest --test-dir build-tsan --output-on-failure -L worker
 
 echo "== libFuzzer: update feed (60 s)"

@@ -181,17 +181,25 @@ TEST_F(KernelTap, MouseUnpluggedMidRollIsLetGo)
     EXPECT_FALSE(keys->collect().empty()) << "the remaining mouse still scrubs";
 }
 
-TEST_F(KernelTap, StalledTapThreadHasItsGrabsReleased)
+TEST_F(KernelTap, StalledTapThreadHasItsGrabsAndTheCopysButtonsReleased)
 {
+    // A drag is under way through the copy when the tap thread stalls.
+    mouse.send({event(EV_KEY, BTN_LEFT, 1), syn()});
+    ASSERT_EQ(codes(clone->collect()), codes({event(EV_KEY, BTN_LEFT, 1), syn()}));
     log->stallMilliseconds = 5000;
     mouse.rollRight(1); // admission writes the log line, which stalls the tap thread
     EXPECT_TRUE(eventually([&] { return !isGrabbed(mouse.devnode()); }, std::chrono::milliseconds(4000)))
         << "the mouse stayed frozen";
+    std::array<unsigned char, (KEY_CNT + 7) / 8> copyHolds{};
+    ASSERT_GE(::ioctl(clone->fd(), EVIOCGKEY(copyHolds.size()), copyHolds.data()), 0);
+    EXPECT_FALSE((copyHolds[BTN_LEFT / 8] >> (BTN_LEFT % 8)) & 1) << "the drag would follow the pointer";
     {
         const std::lock_guard guard(warningsLock);
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings.front().find("released 1 input device"), std::string::npos);
+        EXPECT_NE(warnings.front().find("released 1 input device"), std::string::npos) << warnings.front();
+        EXPECT_NE(warnings.front().find("BTN_LEFT"), std::string::npos) << warnings.front();
     }
+    mouse.send({event(EV_KEY, BTN_LEFT, 0), syn()});
     log->stallMilliseconds = 0;
     EXPECT_TRUE(eventually([&] { return !tap()->isEnabled(); }));
     worker->ensureEnabled();

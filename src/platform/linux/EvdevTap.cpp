@@ -5,20 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <dirent.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::int64_t monotonicNanoseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // The event nodes in the folder, by full path.
 std::vector<std::string> eventNodes(const std::string& folder)
@@ -54,18 +46,12 @@ EvdevTap::EvdevTap(TapCallback tapCallback, void* tapUserData, std::string folde
     , sysRoot(std::move(sysfs))
     , warn(std::move(warnFunction))
     , wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-    , watchdog(&EvdevTap::watch, this)
+    , watchdog(stallLimit, [this] { releaseAfterStall(); })
 {
 }
 
 EvdevTap::~EvdevTap()
 {
-    {
-        const std::lock_guard guard(watchdogLock);
-        watchdogDone = true;
-    }
-    watchdogWake.notify_all();
-    watchdog.join();
     closeDevices();
     ::close(wakeFd);
 }
@@ -197,9 +183,9 @@ void EvdevTap::run()
     if (pollSet.empty())
         rebuildPollSet();
     while (!stopRequested) {
-        busySince = 0;
+        watchdog.loopWaiting();
         const int ready = ::poll(pollSet.data(), pollSet.size(), -1);
-        busySince = monotonicNanoseconds();
+        watchdog.loopBusy();
         if (ready < 0 && errno != EINTR)
             break;
 
@@ -221,7 +207,7 @@ void EvdevTap::run()
             rescan();
         serviceDevices();
     }
-    busySince = 0;
+    watchdog.loopWaiting();
     closeDevices();
 }
 
@@ -266,25 +252,27 @@ WheelFilter EvdevTap::handleWheel(const InputFrame& frame)
     return event.stripped ? WheelFilter::withoutHorizontal : WheelFilter::forwardAll;
 }
 
-void EvdevTap::watch()
+void EvdevTap::releaseAfterStall()
 {
-    std::unique_lock guard(watchdogLock);
-    while (!watchdogWake.wait_for(guard, std::chrono::milliseconds(200), [this] { return watchdogDone; })) {
-        const std::int64_t since = busySince;
-        if (since == 0 || grabsReleased)
-            continue;
-        if (monotonicNanoseconds() - since < std::chrono::nanoseconds(stallLimit).count())
-            continue;
-        std::size_t released = 0;
-        {
-            const std::lock_guard devicesGuard(devicesLock);
-            for (const auto& device : devices)
-                device->releaseGrab();
-            released = devices.size();
+    if (grabsReleased)
+        return;
+    std::size_t released = 0;
+    std::string heldOnCopies;
+    {
+        const std::lock_guard devicesGuard(devicesLock);
+        for (const auto& device : devices) {
+            device->releaseGrab();
+            // A button the copy holds would stay down for the system: a drag
+            // would follow the pointer until Brisko exits.
+            for (const std::string& name : device->releaseHeldOnCopy())
+                heldOnCopies += (heldOnCopies.empty() ? "" : ", ") + name;
         }
-        grabsReleased = true;
-        if (released > 0 && warn)
-            warn("Brisko: the event tap stopped answering; released " + std::to_string(released)
-                 + " input device(s) so the pointer keeps working");
+        released = devices.size();
     }
+    grabsReleased = true;
+    wake();
+    if (released > 0 && warn)
+        warn("Brisko: the event tap stopped answering; released " + std::to_string(released)
+             + " input device(s) so the pointer keeps working"
+             + (heldOnCopies.empty() ? std::string() : " and let go of " + heldOnCopies));
 }

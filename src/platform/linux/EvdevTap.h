@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/linux/TapWatchdog.h"
 #include "platform/linux/WheelDevice.h"
 #include "tap/EventServices.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 // The Linux tap: grabs every device the classifier takes (pointers with a
@@ -21,10 +20,11 @@
 // and a wake-up descriptor.
 //
 // Threading: run() and everything it calls are the tap thread's; setEnabled,
-// isEnabled, invalidate and stop are safe from any thread. A watchdog thread
-// releases every grab when the loop has not come back to its poll for more than
-// a second, so a stuck loop never freezes the user's mouse. Lifetime: shared by
-// the tap thread and the worker; destruction stops the watchdog.
+// isEnabled, invalidate and stop are safe from any thread. A watchdog releases
+// every grab, and every button and key the copies hold, when the loop has not
+// come back to its poll for more than a second, so a stuck loop never freezes
+// the user's mouse. Lifetime: shared by the tap thread and the worker;
+// destruction stops the watchdog.
 class EvdevTap : public EventTap, public TapRunLoop, public std::enable_shared_from_this<EvdevTap> {
 public:
     using Warn = std::function<void(std::string_view)>;
@@ -62,7 +62,7 @@ private:
     void closeDevices();
     void wake();
     bool unknownNodesPresent() const;
-    void watch();
+    void releaseAfterStall();
 
     const TapCallback callback;
     void* const userData;
@@ -77,8 +77,6 @@ private:
     std::atomic<bool> rescanRequested{false};
     std::atomic<bool> devicesLost{false};
     std::atomic<bool> grabsReleased{false};
-    // Monotonic nanoseconds since the loop left its poll; 0 while it waits.
-    std::atomic<std::int64_t> busySince{0};
 
     // Guards the device list and the set of nodes known not to be wheel
     // pointers; taken only to change or copy them, never while reading events.
@@ -89,8 +87,6 @@ private:
     // Tap thread only.
     std::vector<pollfd> pollSet;
 
-    std::mutex watchdogLock;
-    std::condition_variable watchdogWake;
-    bool watchdogDone = false;
-    std::thread watchdog;
+    // Last, so that it stops before anything it reaches goes.
+    TapWatchdog watchdog;
 };

@@ -86,6 +86,30 @@ void WheelDevice::releaseGrab()
     ::ioctl(fd_, EVIOCGRAB, 0);
 }
 
+std::vector<std::string> WheelDevice::releaseHeldOnCopy()
+{
+    std::vector<std::string> released;
+    // The copy's own node knows what the system was told is down.
+    const int copy = ::open(cloneDevnode_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (copy < 0)
+        return released;
+    std::array<unsigned char, (KEY_CNT + 7) / 8> state{};
+    const bool read = ::ioctl(copy, EVIOCGKEY(state.size()), state.data()) >= 0;
+    ::close(copy);
+    if (!read)
+        return released;
+    for (unsigned code = 0; code < KEY_CNT; ++code) {
+        if (!((state[code / 8] >> (code % 8)) & 1))
+            continue;
+        const input_event up[2] = {{{}, EV_KEY, static_cast<std::uint16_t>(code), 0}, {{}, EV_SYN, SYN_REPORT, 0}};
+        if (::write(libevdev_uinput_get_fd(clone_), up, sizeof up) == static_cast<ssize_t>(sizeof up)) {
+            const char* name = libevdev_event_code_get_name(EV_KEY, code);
+            released.emplace_back(name ? name : std::to_string(code));
+        }
+    }
+    return released;
+}
+
 WheelDevice::~WheelDevice()
 {
     releaseGrab();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 struct libevdev;
 struct libevdev_uinput;
@@ -43,6 +44,9 @@ public:
     // Lets go of the device without closing anything, so its events reach the
     // system directly; safe from another thread while the fd is open.
     void releaseGrab();
+    // Lets go of every button and key the copy holds down; their names. Safe
+    // from another thread while the device is open.
+    std::vector<std::string> releaseHeldOnCopy();
 
 private:
     WheelDevice(int fd, std::string devnode, libevdev* evdev, int uinput, libevdev_uinput* clone);
