@@ -165,6 +165,36 @@ TEST_F(KernelTap, MouseWithAButtonOrKeyDownIsTakenOnceItIsLetGo)
     }
 }
 
+TEST_F(KernelTap, EventsDroppedWhileTheTapIsBusyAreRepairedOnTheCopy)
+{
+    Mouse dial("Dial Mouse", true);
+    worker->ensureEnabled();
+    ASSERT_TRUE(eventually([&] { return isGrabbed(dial.devnode()); }));
+    const auto copyNode = findDevice("Dial Mouse", dial.devnode());
+    ASSERT_TRUE(copyNode);
+    Reader copy(*copyNode);
+
+    log->stallMilliseconds = 600; // busy, but not for as long as the watchdog allows
+    dial.rollRight(1);            // admission writes the log line
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    log->stallMilliseconds = 0;
+    // A press and a turn of the dial, then more than the kernel keeps for a
+    // reader that does not read: the press and the turn are lost in the drop.
+    dial.send({event(EV_KEY, BTN_LEFT, 1), event(EV_ABS, ABS_WHEEL, 50), syn()});
+    for (int i = 0; i < 400; ++i)
+        dial.send({event(EV_REL, REL_X, 1), syn()});
+
+    const auto copyHas = [&] {
+        std::array<unsigned char, (KEY_CNT + 7) / 8> held{};
+        input_absinfo dialState{};
+        return ::ioctl(copy.fd(), EVIOCGKEY(held.size()), held.data()) >= 0
+            && ((held[BTN_LEFT / 8] >> (BTN_LEFT % 8)) & 1)
+            && ::ioctl(copy.fd(), EVIOCGABS(ABS_WHEEL), &dialState) >= 0 && dialState.value == 50;
+    };
+    EXPECT_TRUE(eventually(copyHas)) << "the copy does not hold the button and the dial as the mouse does";
+    dial.send({event(EV_KEY, BTN_LEFT, 0), syn()});
+}
+
 TEST_F(KernelTap, MouseUnpluggedMidRollIsLetGo)
 {
     auto leaving = std::make_unique<Mouse>("Leaving Mouse");

@@ -14,7 +14,7 @@
 
 namespace VirtualDevices {
 
-Mouse::Mouse(const std::string& name)
+Mouse::Mouse(const std::string& name, bool withDial)
 {
     libevdev* evdev = libevdev_new();
     libevdev_set_name(evdev, name.c_str());
@@ -26,6 +26,11 @@ Mouse::Mouse(const std::string& name)
     // Some mice send keys too (back and forward), which must not stay down either.
     for (unsigned code : {BTN_LEFT, BTN_RIGHT, KEY_BACK, KEY_FORWARD})
         libevdev_enable_event_code(evdev, EV_KEY, code, nullptr);
+    if (withDial) {
+        input_absinfo dial{};
+        dial.maximum = 255;
+        libevdev_enable_event_code(evdev, EV_ABS, ABS_WHEEL, &dial);
+    }
     const int error = libevdev_uinput_create_from_device(evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device);
     libevdev_free(evdev);
     if (error < 0 || !libevdev_uinput_get_devnode(device))

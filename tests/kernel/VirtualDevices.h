@@ -20,7 +20,8 @@ using InputEvents::syn;
 // wheels in low and high resolution.
 class Mouse {
 public:
-    explicit Mouse(const std::string& name = "Test Mouse");
+    // `withDial`: an absolute jog dial too (ABS_WHEEL), a state the kernel keeps.
+    explicit Mouse(const std::string& name = "Test Mouse", bool withDial = false);
     ~Mouse();
     Mouse(const Mouse&) = delete;
     Mouse& operator=(const Mouse&) = delete;

@@ -1,12 +1,14 @@
 #include "InputEvents.h"
 
 #include "platform/linux/DeviceForwarder.h"
+#include "platform/linux/EventSource.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <vector>
 
@@ -18,6 +20,41 @@ constexpr auto ev = InputEvents::event;
 
 const input_event syn = InputEvents::syn();
 const input_event dropped = ev(EV_SYN, SYN_DROPPED, 0);
+
+// A device's stream read from a pipe, one event at a time, as libevdev hands
+// them out (without drops, which need a real device's state to repair).
+class PipeSource : public EventSource {
+public:
+    // Reads whatever descriptor `pipe` holds when asked.
+    explicit PipeSource(const int& pipe) : fd(pipe) {}
+    Read next(input_event& event) override
+    {
+        const ssize_t bytes = ::read(fd, &event, sizeof event);
+        if (bytes == static_cast<ssize_t>(sizeof event))
+            return Read::event;
+        return bytes < 0 && errno == EAGAIN ? Read::empty : Read::gone;
+    }
+
+private:
+    const int& fd;
+};
+
+// A source that hands out a fixed list, then nothing more.
+class ScriptedSource : public EventSource {
+public:
+    ScriptedSource(std::vector<std::pair<Read, input_event>> events) : script(std::move(events)) {}
+    Read next(input_event& event) override
+    {
+        if (position == script.size())
+            return Read::empty;
+        event = script[position].second;
+        return script[position++].first;
+    }
+
+private:
+    std::vector<std::pair<Read, input_event>> script;
+    std::size_t position = 0;
+};
 
 // A device and its clone as two pipes: the test writes the device's stream and
 // reads what the forwarder wrote to the clone.
@@ -55,6 +92,7 @@ public:
 
     int device[2] = {-1, -1};
     int clone[2] = {-1, -1};
+    PipeSource source{device[0]};
 };
 
 struct FrameCase {
@@ -73,10 +111,10 @@ TEST_P(FrameForwarding, ForwardsWhatTheWorkerLeaves)
 {
     const FrameCase& c = GetParam();
     Pipes pipes;
-    DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
+    DeviceForwarder forwarder(pipes.clone[1]);
     std::vector<ScrollDeltas> seen;
     pipes.send(c.input);
-    const auto status = forwarder.readAvailable([&](const InputFrame& frame) {
+    const auto status = forwarder.readAvailable(pipes.source, [&](const InputFrame& frame) {
         seen.push_back(InputFrames::wheelDeltas(frame));
         return c.decision;
     });
@@ -116,8 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {{-1, 1, false}}, {wheelHigh, wheel, syn}},
         FrameCase{"consumeTakesBothAxes", {hwheelHigh, hwheel, wheelHigh, wheel, button, syn}, WheelFilter::withoutWheel,
                   {{-1, 1, false}}, {button, syn}},
-        FrameCase{"droppedEventsAreSkippedToTheNextReport",
-                  {motion, dropped, hwheelHigh, syn, motion, syn}, WheelFilter::withoutWheel, {}, {motion, syn}},
         FrameCase{"zeroWheelValueIsNoMovement", {ev(EV_REL, REL_HWHEEL, 0), motion, syn}, WheelFilter::withoutWheel, {},
                   {ev(EV_REL, REL_HWHEEL, 0), motion, syn}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
@@ -126,22 +162,21 @@ TEST(DeviceForwarder, ReportsAVanishedDeviceAndABrokenClone)
 {
     {
         Pipes pipes;
-        DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
-        pipes.send({motion});
-        pipes.closeDevice();
-        // The data comes first; the poll that follows finds the end.
+        DeviceForwarder forwarder(pipes.clone[1]);
+        pipes.send({motion, syn});
         const auto handler = [](const InputFrame&) { return WheelFilter::forwardAll; };
-        EXPECT_EQ(forwarder.readAvailable(handler), DeviceForwarder::Status::drained);
-        EXPECT_EQ(forwarder.readAvailable(handler), DeviceForwarder::Status::vanished);
+        EXPECT_EQ(forwarder.readAvailable(pipes.source, handler), DeviceForwarder::Status::drained);
+        pipes.closeDevice();
+        EXPECT_EQ(forwarder.readAvailable(pipes.source, handler), DeviceForwarder::Status::vanished);
     }
     {
         Pipes pipes;
-        DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
+        DeviceForwarder forwarder(pipes.clone[1]);
         ::close(pipes.clone[0]);
         pipes.clone[0] = -1;
         std::signal(SIGPIPE, SIG_IGN);
         pipes.send({motion, syn});
-        EXPECT_EQ(forwarder.readAvailable([](const InputFrame&) { return WheelFilter::forwardAll; }),
+        EXPECT_EQ(forwarder.readAvailable(pipes.source, [](const InputFrame&) { return WheelFilter::forwardAll; }),
                   DeviceForwarder::Status::cloneBroken);
     }
 }
@@ -149,17 +184,17 @@ TEST(DeviceForwarder, ReportsAVanishedDeviceAndABrokenClone)
 TEST(DeviceForwarder, FrameSplitAcrossReadsIsAssembledWhole)
 {
     Pipes pipes;
-    DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
+    DeviceForwarder forwarder(pipes.clone[1]);
     int calls = 0;
     const auto handler = [&](const InputFrame&) {
         ++calls;
         return WheelFilter::withoutWheel;
     };
     pipes.send({motion, hwheelHigh});
-    EXPECT_EQ(forwarder.readAvailable(handler), DeviceForwarder::Status::drained);
+    EXPECT_EQ(forwarder.readAvailable(pipes.source, handler), DeviceForwarder::Status::drained);
     EXPECT_TRUE(pipes.received().empty());
     pipes.send({hwheel, syn});
-    EXPECT_EQ(forwarder.readAvailable(handler), DeviceForwarder::Status::drained);
+    EXPECT_EQ(forwarder.readAvailable(pipes.source, handler), DeviceForwarder::Status::drained);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(codes(pipes.received()), codes({motion, syn}));
 }
@@ -167,13 +202,38 @@ TEST(DeviceForwarder, FrameSplitAcrossReadsIsAssembledWhole)
 TEST(DeviceForwarder, OverlongFrameIsPassedOnAsItCame)
 {
     Pipes pipes;
-    DeviceForwarder forwarder(pipes.device[0], pipes.clone[1]);
+    DeviceForwarder forwarder(pipes.clone[1]);
     Events many(InputFrame::capacity + 3, motion);
     many.push_back(syn);
     pipes.send(many);
-    EXPECT_EQ(forwarder.readAvailable([](const InputFrame&) { return WheelFilter::withoutWheel; }),
+    EXPECT_EQ(forwarder.readAvailable(pipes.source, [](const InputFrame&) { return WheelFilter::withoutWheel; }),
               DeviceForwarder::Status::drained);
     EXPECT_EQ(pipes.received().size(), many.size());
+}
+
+TEST(DeviceForwarder, AfterADropThePartialFrameGoesAndTheRepairIsPassedWhole)
+{
+    using Read = EventSource::Read;
+    Pipes pipes;
+    DeviceForwarder forwarder(pipes.clone[1]);
+    const input_event dialAt50 = ev(EV_ABS, ABS_WHEEL, 50);
+    ScriptedSource source({{Read::event, motion},
+                           {Read::event, hwheelHigh},
+                           {Read::event, dropped},
+                           {Read::repair, button},
+                           {Read::repair, dialAt50},
+                           {Read::repair, syn},
+                           {Read::event, motion},
+                           {Read::event, syn}});
+    int wheelFrames = 0;
+    EXPECT_EQ(forwarder.readAvailable(source,
+                                      [&](const InputFrame&) {
+                                          ++wheelFrames;
+                                          return WheelFilter::withoutWheel;
+                                      }),
+              DeviceForwarder::Status::drained);
+    EXPECT_EQ(wheelFrames, 0) << "the roll cut short by the drop reached the worker";
+    EXPECT_EQ(codes(pipes.received()), codes({button, dialAt50, syn, motion, syn}));
 }
 
 } // namespace

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "engine/FunctionRef.h"
+#include "platform/linux/EventSource.h"
 #include "platform/linux/InputFrame.h"
 
-#include <bitset>
-
-// Reads a grabbed device's events, assembles them into frames and writes each
+// Takes a grabbed device's events, assembles them into frames and writes each
 // frame to the device's clone: frames with wheel movement as the handler
-// decides, every other frame unchanged.
+// decides, every other frame unchanged, and after a drop the source's repair.
 //
-// Threading: one thread (the tap thread). Owns neither file descriptor.
+// Threading: one thread (the tap thread). Owns nothing.
 class DeviceForwarder {
 public:
     using WheelHandler = FunctionRef<WheelFilter(const InputFrame&)>;
@@ -20,21 +19,17 @@ public:
         cloneBroken, // the clone no longer takes events
     };
 
-    DeviceForwarder(int deviceFd, int cloneFd) : device(deviceFd), clone(cloneFd) {}
+    explicit DeviceForwarder(int cloneFd) : clone(cloneFd) {}
 
-    Status readAvailable(WheelHandler onWheel);
+    // Forwards everything the source has now.
+    Status readAvailable(EventSource& source, WheelHandler onWheel);
 
 private:
-    Status take(const input_event& event, WheelHandler onWheel);
+    bool take(const input_event& event, WheelHandler onWheel);
+    bool takeRepair(const input_event& event);
     bool write(const InputFrame& frame);
-    bool resync();
-    void remember(const InputFrame& frame);
 
-    const int device;
     const int clone;
     InputFrame pending;
     InputFrame outgoing;
-    bool dropping = false;
-    // The key and button state the clone has been told, to repair after a drop.
-    std::bitset<KEY_CNT> forwardedKeys;
 };

@@ -220,7 +220,7 @@ void EvdevTap::serviceDevices()
         // Only this thread changes the list, so reading it needs no lock.
         WheelDevice* device = devices[i - 1].get();
         const DeviceForwarder::Status status =
-            device->forwarder().readAvailable([this](const InputFrame& frame) { return handleWheel(frame); });
+            device->readAvailable([this](const InputFrame& frame) { return handleWheel(frame); });
         if (status != DeviceForwarder::Status::drained) {
             // Unplugged mid-roll, or its clone broke: not an error, the device
             // is let go and the next check takes it again if it is still there.

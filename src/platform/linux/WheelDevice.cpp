@@ -77,8 +77,9 @@ WheelDevice::WheelDevice(int fd, std::string devnode, libevdev* evdev, int uinpu
     , uinput_(uinput)
     , clone_(clone)
     , cloneDevnode_(libevdev_uinput_get_devnode(clone) ? libevdev_uinput_get_devnode(clone) : "")
+    , source_(evdev)
+    , forwarder_(libevdev_uinput_get_fd(clone))
 {
-    forwarder_.emplace(fd_, libevdev_uinput_get_fd(clone_));
 }
 
 void WheelDevice::releaseGrab()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/linux/DeviceForwarder.h"
+#include "platform/linux/EvdevEventSource.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -39,7 +39,11 @@ public:
     int fd() const { return fd_; }
     const std::string& devnode() const { return devnode_; }
     const std::string& cloneDevnode() const { return cloneDevnode_; }
-    DeviceForwarder& forwarder() { return *forwarder_; }
+    // Forwards what the device has sent since the last call.
+    DeviceForwarder::Status readAvailable(DeviceForwarder::WheelHandler onWheel)
+    {
+        return forwarder_.readAvailable(source_, onWheel);
+    }
 
     // Lets go of the device without closing anything, so its events reach the
     // system directly; safe from another thread while the fd is open.
@@ -57,5 +61,6 @@ private:
     const int uinput_; // the clone's handle, which libevdev does not close
     libevdev_uinput* const clone_;
     const std::string cloneDevnode_;
-    std::optional<DeviceForwarder> forwarder_;
+    EvdevEventSource source_;
+    DeviceForwarder forwarder_;
 };
