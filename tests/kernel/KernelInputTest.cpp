@@ -13,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -277,6 +278,36 @@ TEST(KernelTapProcess, KernelReleasesGrabsWhenTheProcessDies)
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     EXPECT_TRUE(eventually([&] { return !isGrabbed(mouse.devnode()); }));
+}
+
+TEST(KernelTapProcess, AsAUserTheTapReadsEnabledOnceEveryMouseIsTaken)
+{
+    // Access as "Allow Access…" grants it: uinput and the mice, nothing else.
+    Mouse mouse("Granted Mouse");
+    Keyboard keyboard;
+    ::chmod(mouse.devnode().c_str(), 0604);
+    ::chmod(keyboard.devnode().c_str(), 0600);
+    ::chmod("/dev/uinput", 0606);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        auto services = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
+        auto worker = TapWorker::create(services);
+        if (!worker->start())
+            ::_exit(3);
+        // The keyboard it cannot read is no mouse: it neither holds the tap
+        // back nor sends it looking again at every check.
+        const bool enabled = eventually([&] { return services->currentTap()->isEnabled(); });
+        const bool taken = services->currentTap()->grabbedDevices() == std::vector<std::string>{mouse.devnode()};
+        worker->stop();
+        ::_exit(enabled && taken ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod("/dev/uinput", 0600);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not enabled or the mouse not taken; 2: no user; 3: no tap";
 }
 
 } // namespace

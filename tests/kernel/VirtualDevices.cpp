@@ -56,6 +56,27 @@ void Mouse::rollRight(int detents)
         send({event(EV_REL, REL_HWHEEL_HI_RES, 120), event(EV_REL, REL_HWHEEL, 1), syn()});
 }
 
+Keyboard::Keyboard()
+{
+    libevdev* evdev = libevdev_new();
+    libevdev_set_name(evdev, "Test Keyboard");
+    libevdev_set_id_bustype(evdev, BUS_USB);
+    for (unsigned code = KEY_ESC; code <= KEY_D; ++code)
+        libevdev_enable_event_code(evdev, EV_KEY, code, nullptr);
+    for (unsigned code : {KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTMETA})
+        libevdev_enable_event_code(evdev, EV_KEY, code, nullptr);
+    const int error = libevdev_uinput_create_from_device(evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device);
+    libevdev_free(evdev);
+    if (error < 0 || !libevdev_uinput_get_devnode(device))
+        throw std::runtime_error("cannot create the virtual keyboard");
+    devnode_ = libevdev_uinput_get_devnode(device);
+}
+
+Keyboard::~Keyboard()
+{
+    libevdev_uinput_destroy(device);
+}
+
 Reader::Reader(const std::string& devnode)
     : fd_(::open(devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
 {

@@ -36,6 +36,20 @@ private:
     std::string devnode_;
 };
 
+// A uinput keyboard: Escape to D and the modifiers, nothing that points.
+class Keyboard {
+public:
+    Keyboard();
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+    const std::string& devnode() const { return devnode_; }
+
+private:
+    libevdev_uinput* device = nullptr;
+    std::string devnode_;
+};
+
 // A non-grabbing reader of an event node: it sees what the device sends to
 // everyone but a grabbing reader.
 class Reader {
