@@ -115,6 +115,7 @@ bool EvdevTap::unknownNodesPresent() const
 
 void EvdevTap::rescan()
 {
+    ++rescanCount;
     rescanRequested = false;
     devicesLost = false;
     if (invalidated)
@@ -163,6 +164,7 @@ void EvdevTap::rebuildPollSet()
     const std::lock_guard guard(devicesLock);
     pollSet.clear();
     pollSet.push_back({wakeFd, POLLIN, 0});
+    pollSet.push_back({arrivals.fd(), POLLIN, 0}); // poll skips it when there is no udev
     for (const auto& device : devices)
         pollSet.push_back({device->fd(), POLLIN, 0});
 }
@@ -189,6 +191,8 @@ void EvdevTap::run()
         if (ready < 0 && errno != EINTR)
             break;
 
+        if (pollSet[arrivalsPoll].revents & POLLIN && arrivals.takeArrivals())
+            rescanRequested = true;
         if (pollSet.front().revents & POLLIN) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t got = ::read(wakeFd, &count, sizeof count);
@@ -214,11 +218,11 @@ void EvdevTap::run()
 void EvdevTap::serviceDevices()
 {
     bool lost = false;
-    for (std::size_t i = 1; i < pollSet.size(); ++i) {
+    for (std::size_t i = firstDevicePoll; i < pollSet.size(); ++i) {
         if (pollSet[i].revents == 0)
             continue;
         // Only this thread changes the list, so reading it needs no lock.
-        WheelDevice* device = devices[i - 1].get();
+        WheelDevice* device = devices[i - firstDevicePoll].get();
         const DeviceForwarder::Status status =
             device->readAvailable([this](const InputFrame& frame) { return handleWheel(frame); });
         if (status != DeviceForwarder::Status::drained) {
@@ -232,9 +236,9 @@ void EvdevTap::serviceDevices()
         return;
     {
         const std::lock_guard guard(devicesLock);
-        for (std::size_t i = pollSet.size() - 1; i >= 1; --i) {
+        for (std::size_t i = pollSet.size() - 1; i >= firstDevicePoll; --i) {
             if (pollSet[i].fd < 0)
-                devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(i - 1));
+                devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(i - firstDevicePoll));
         }
     }
     rebuildPollSet();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/DeviceArrivals.h"
 #include "platform/linux/TapWatchdog.h"
 #include "platform/linux/WheelDevice.h"
 #include "tap/EventServices.h"
@@ -52,8 +53,10 @@ public:
     void run() override;
     void stop() override;
 
-    // Devices held now (for diagnostics and tests).
+    // Devices held now, and how often the tap looked for devices (for
+    // diagnostics and tests).
     std::vector<std::string> grabbedDevices() const;
+    int rescans() const { return rescanCount; }
 
 private:
     WheelFilter handleWheel(const InputFrame& frame);
@@ -84,8 +87,13 @@ private:
     std::vector<std::unique_ptr<WheelDevice>> devices;
     std::set<std::string> ignoredNodes;
 
-    // Tap thread only.
+    // Tap thread only: the wake-up descriptor, udev's announcements, then the
+    // devices in the order of `devices`.
+    static constexpr std::size_t arrivalsPoll = 1;
+    static constexpr std::size_t firstDevicePoll = 2;
     std::vector<pollfd> pollSet;
+    DeviceArrivals arrivals;
+    std::atomic<int> rescanCount{0};
 
     // Last, so that it stops before anything it reaches goes.
     TapWatchdog watchdog;

@@ -1,9 +1,10 @@
 // Which devices Brisko takes, asked of the real udev in the test VM: for real
 // devices' descriptions, what Brisko's classifier says, what the access rule
 // grants (the "uaccess" tag) and what the access check requires must agree;
-// and a copy must get the same hardware-database entries as its original.
+// a copy must get the same hardware-database entries as its original; and a
+// mouse plugged in is taken on udev's word, with no check to wait for.
 // Run inside the VM by devices-session.sh:
-//   device_access_desktop_tests ACCESS_HELPER
+//   input_devices_desktop_tests ACCESS_HELPER
 
 #include "Eventually.h"
 #include "GuestDevices.h"
@@ -11,11 +12,16 @@
 
 #include "platform/linux/DeviceClassifier.h"
 #include "platform/linux/InputAccessCheck.h"
+#include "platform/linux/LinuxEventServices.h"
 #include "platform/linux/WheelDevice.h"
+#include "tap/TapWorker.h"
 
 #include <libudev.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -23,6 +29,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -190,12 +197,24 @@ void grantAsLogindWould(const Udev& udev)
     ::chmod("/dev/uinput", 0606);
 }
 
+bool isGrabbed(const std::string& devnode)
+{
+    const int fd = ::open(devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::ioctl(fd, EVIOCGRAB, 1) == 0;
+    if (free)
+        ::ioctl(fd, EVIOCGRAB, 0);
+    ::close(fd);
+    return !free;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::cerr << "usage: device_access_desktop_tests ACCESS_HELPER\n";
+        std::cerr << "usage: input_devices_desktop_tests ACCESS_HELPER\n";
         return 2;
     }
     int passed = 0;
@@ -258,6 +277,31 @@ int main(int argc, char** argv)
                     std::string("the copy's ") + property + " is its source's: \"" + copied + "\" / \"" + source + '"');
         }
         verdict(!udev.tagged(copy, "uaccess"), "the rule grants no one Brisko's copy");
+    }
+    // The tap alone, with no controller to run its periodic check: only udev's
+    // word can make it take a mouse plugged in later.
+    auto services = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
+    auto worker = TapWorker::create(services);
+    if (!worker->start()) {
+        verdict(false, "the tap started");
+    } else {
+        run("udevadm settle --timeout=60");
+        std::this_thread::sleep_for(500ms);
+        const int rescansBefore = services->currentTap()->rescans();
+        Description late = GuestDevices::mxMaster3S();
+        late.name = "Logitech MX Anywhere 3S";
+        late.product = 0xb037;
+        const auto pluggedAt = std::chrono::steady_clock::now();
+        GuestDevices::Mouse mouse(late);
+        const bool taken = eventually(10s, [&] { return isGrabbed(mouse.devnode()); });
+        const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pluggedAt);
+        verdict(taken, "a mouse plugged in is taken on udev's word, " + std::to_string(after.count())
+                           + " ms after it appeared (under software emulation)");
+        run("udevadm settle --timeout=60");
+        std::this_thread::sleep_for(500ms);
+        const int rescans = services->currentTap()->rescans() - rescansBefore;
+        verdict(rescans == 1, "its copy made no more work: the tap looked " + std::to_string(rescans) + " time(s)");
+        worker->stop();
     }
     std::cout << passed << " passed, " << failed << " failed\n";
     return failed == 0 ? 0 : 1;
