@@ -117,19 +117,24 @@ std::int64_t threadCpuNanoseconds(pid_t tid)
     return onCpu;
 }
 
+// The one thread with this name, or 0 while there is none or more than one
+// (a thread started by another carries its name until it names itself).
 pid_t findThread(const std::string& name)
 {
     DIR* dir = ::opendir("/proc/self/task");
     pid_t found = 0;
+    int matches = 0;
     while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
         std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
         std::string line;
-        if (std::getline(comm, line) && line == name)
+        if (std::getline(comm, line) && line == name) {
             found = static_cast<pid_t>(std::atoi(entry->d_name));
+            ++matches;
+        }
     }
     if (dir)
         ::closedir(dir);
-    return found;
+    return matches == 1 ? found : 0;
 }
 
 // Percent of one core the thread used while 1,000 frames a second went through.
@@ -168,6 +173,7 @@ int main()
     std::printf("latency from writing a frame to the device until it is read from the clone, %d frames\n",
                 framesMeasured);
     double minimalP99 = 0;
+    double minimalCpu = 0;
     {
         Mouse mouse("Bench Mouse");
         MinimalForwarder forwarder(mouse.devnode());
@@ -177,8 +183,8 @@ int main()
         minimalP99 = latency.p99;
         report("minimal forwarder", "motion", latency);
         report("minimal forwarder", "vertical wheel", measureLatency(mouse, clone, verticalWheel));
-        std::printf("minimal forwarder      CPU at 1000 frames/s: %.3f %% of a core\n",
-                    cpuAtOneThousandFramesPerSecond(mouse, clone, forwarder.tid(), motion));
+        minimalCpu = cpuAtOneThousandFramesPerSecond(mouse, clone, forwarder.tid(), motion);
+        std::printf("minimal forwarder      CPU at 1000 frames/s: %.3f %% of a core\n", minimalCpu);
     }
     {
         Mouse mouse("Bench Mouse");
@@ -192,14 +198,15 @@ int main()
         const Latency latency = measureLatency(mouse, clone, motion);
         report("brisko tap", "motion", latency);
         report("brisko tap", "vertical wheel", measureLatency(mouse, clone, verticalWheel));
-        const pid_t tap = findThread("Brisko event ta");
-        if (tap == 0)
+        pid_t tap = 0;
+        if (!eventually([&] { return (tap = findThread("Brisko event ta")) != 0; }))
             return 1;
-        std::printf("brisko tap             CPU at 1000 frames/s: %.3f %% of a core (motion)\n",
-                    cpuAtOneThousandFramesPerSecond(mouse, clone, tap, motion));
+        const double tapCpu = cpuAtOneThousandFramesPerSecond(mouse, clone, tap, motion);
+        std::printf("brisko tap             CPU at 1000 frames/s: %.3f %% of a core (motion)\n", tapCpu);
         std::printf("brisko tap             CPU at 1000 frames/s: %.3f %% of a core (vertical wheel)\n",
                     cpuAtOneThousandFramesPerSecond(mouse, clone, tap, verticalWheel));
         std::printf("p99 ratio brisko / minimal (motion): %.2f\n", latency.p99 / minimalP99);
+        std::printf("CPU ratio brisko / minimal (motion): %.2f\n", tapCpu / minimalCpu);
         worker->stop();
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "controller/ScrubController.h"
 #include "platform/linux/LinuxEventServices.h"
 #include "platform/linux/LinuxInputAccess.h"
+#include "platform/linux/TerminationSignals.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FocusTracker.h"
 #include "platform/linux/X11ModifierTracker.h"
@@ -61,6 +62,13 @@ BriskoApp::BriskoApp()
     createPlatform();
     panel_ = new PanelView(*controller_, Updates::shared(), {.displayAvailable = x11_->isConnected()});
     connect(panel_, &PanelView::quitRequested, qApp, [] { QCoreApplication::exit(0); });
+    connect(new TerminationSignals(this), &TerminationSignals::received, qApp, [] { QCoreApplication::exit(0); });
+    // Quitting with devices grabbed would lose what they have queued (a
+    // detent in flight) and, for a moment, the pointer.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!services_->finish(quitLimit))
+            qCWarning(lcApp) << "Brisko: the event tap did not let go of the input devices in time";
+    });
 
     // Once the event loop runs: the controller, then the update checker.
     QTimer::singleShot(0, this, [this] {
@@ -98,7 +106,8 @@ void BriskoApp::createPlatform()
     options.modifiers = modifiers_;
     options.warn = [](std::string_view line) { qCWarning(lcApp).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())); };
     access_ = std::make_shared<LinuxInputAccess>(LinuxInputAccess::findHelper(), accessGuide);
-    controller_ = &ScrubController::makeShared({std::make_shared<LinuxEventServices>(options),
+    services_ = std::make_shared<LinuxEventServices>(options);
+    controller_ = &ScrubController::makeShared({services_,
                                                 std::make_shared<StderrScrollLog>(lcScroll().isInfoEnabled()),
                                                 front_, access_});
     connect(controller_, &ScrubController::trustedChanged, this,

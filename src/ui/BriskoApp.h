@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class LinuxEventServices;
 class LinuxInputAccess;
 class ModifierSource;
 class PanelView;
@@ -17,12 +18,14 @@ class FrontApplicationSource;
 // The running program: the Linux platform, the controller and the update
 // checker (started once the event loop runs), the tray icon and the panel. With
 // no tray on the desktop the panel opens as a small window, so Brisko is never
-// invisible. Lives as long as the process.
+// invisible. "Quit", SIGTERM and SIGINT end it alike: the input devices are
+// drained and let go before the process ends. Lives as long as the process.
 class BriskoApp : public QObject {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds trayWait{3000};
+    static constexpr std::chrono::milliseconds quitLimit{1000};
 
     BriskoApp();
     ~BriskoApp() override;
@@ -42,6 +45,7 @@ private:
     std::shared_ptr<FrontApplicationSource> front_;
     std::unique_ptr<X11ModifierTracker> modifierTracker_;
     std::shared_ptr<LinuxInputAccess> access_;
+    std::shared_ptr<LinuxEventServices> services_;
     ScrubController* controller_ = nullptr;
     PanelView* panel_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;

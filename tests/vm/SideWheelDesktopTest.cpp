@@ -136,11 +136,13 @@ std::vector<DesktopCase> cases()
          whilePlugged(GuestDevices::mxMaster3(), [](Mouse& m) { m.rollSideways(2); }), {{resolve, "Right*2"}},
          "the playhead moves against the desktop's scrolling on mice that libinput's quirks invert "
          "(ModelInvertHorizontalScrolling)"},
-        {"quit Brisko in the middle of a roll, roll and click on", resolve, resolve, {},
+        {"quit Brisko (SIGTERM) in the middle of a roll, roll and click on", resolve, resolve, {},
          [](DesktopSession& session, std::ostream& out) {
+             // No pause: the detents are still queued or on their way when
+             // the signal comes, and must be scrubbed all the same.
              mouse().rollSideways(2);
-             session.waitForQuiet();
-             session.endBrisko(SIGTERM);
+             if (const int status = session.endBrisko(SIGTERM); status != 0)
+                 out << "Brisko did not end cleanly (status " << status << "); ";
              if (!session.waitForServer(mouseName)) {
                  out << "the X server did not get the mouse back; ";
                  return false;

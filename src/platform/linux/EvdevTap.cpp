@@ -197,6 +197,10 @@ void EvdevTap::run()
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t got = ::read(wakeFd, &count, sizeof count);
         }
+        if (finishRequested) {
+            drainDevices();
+            break;
+        }
         if (stopRequested || invalidated)
             break;
         if (grabsReleased) {
@@ -213,6 +217,27 @@ void EvdevTap::run()
     }
     watchdog.loopWaiting();
     closeDevices();
+    {
+        const std::lock_guard guard(finishLock);
+        done = true;
+    }
+    finished.notify_all();
+}
+
+bool EvdevTap::finish(std::chrono::milliseconds limit)
+{
+    finishRequested = true;
+    wake();
+    std::unique_lock guard(finishLock);
+    return finished.wait_for(guard, limit, [this] { return done; });
+}
+
+void EvdevTap::drainDevices()
+{
+    // Whatever came in since the poll, as if each device had woken it.
+    for (std::size_t i = firstDevicePoll; i < pollSet.size(); ++i)
+        pollSet[i].revents = POLLIN;
+    serviceDevices();
 }
 
 void EvdevTap::serviceDevices()

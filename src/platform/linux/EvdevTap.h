@@ -6,6 +6,8 @@
 #include "tap/EventServices.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,6 +55,12 @@ public:
     void run() override;
     void stop() override;
 
+    // A clean end, for quitting: the loop forwards (and hands to the worker)
+    // what the devices have queued, lets go of every grab and removes the
+    // copies, which releases whatever they hold, then ends. Waits for that, at
+    // most `limit`; whether it happened. Any thread but the tap thread.
+    bool finish(std::chrono::milliseconds limit);
+
     // Devices held now, and how often the tap looked for devices (for
     // diagnostics and tests).
     std::vector<std::string> grabbedDevices() const;
@@ -61,6 +69,7 @@ public:
 private:
     WheelFilter handleWheel(const InputFrame& frame);
     void serviceDevices();
+    void drainDevices();
     void rebuildPollSet();
     void closeDevices();
     void wake();
@@ -80,6 +89,10 @@ private:
     std::atomic<bool> rescanRequested{false};
     std::atomic<bool> devicesLost{false};
     std::atomic<bool> grabsReleased{false};
+    std::atomic<bool> finishRequested{false};
+    std::mutex finishLock;
+    std::condition_variable finished;
+    bool done = false; // under finishLock
 
     // Guards the device list and the set of nodes known not to be wheel
     // pointers; taken only to change or copy them, never while reading events.

@@ -18,6 +18,12 @@ std::shared_ptr<EvdevTap> LinuxEventServices::currentTap() const
     return tap.lock();
 }
 
+bool LinuxEventServices::finish(std::chrono::milliseconds limit)
+{
+    const std::shared_ptr<EvdevTap> current = currentTap();
+    return !current || current->finish(limit);
+}
+
 void LinuxEventServices::prepareTapThread(std::string_view name)
 {
     // Linux keeps 15 bytes of a thread's name; the full name stays in the program.

@@ -28,6 +28,9 @@ public:
 
     // The tap made last, if it still exists.
     std::shared_ptr<EvdevTap> currentTap() const;
+    // For quitting: the tap forwards what is queued and lets go of every
+    // device (EvdevTap::finish); whether it did within `limit`.
+    bool finish(std::chrono::milliseconds limit);
 
     void prepareTapThread(std::string_view name) override;
     // Fails only when uinput cannot be used; wheel devices that cannot be taken
