@@ -12,7 +12,7 @@ echo "== plain build"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 echo "== the side wheel on the desktop's input stack, in the VM"
-grep -E '^(PASS|FAIL|KNOWN) |known faults|passed, ' build/test-artifacts/desktop-vm-side-wheel/console.log | tr -d '\r'
+grep -E '^(PASS|FAIL|KNOWN) |known faults|passed, |Brisko idle' build/test-artifacts/desktop-vm-side-wheel/console.log | tr -d '\r'
 cat build/test-artifacts/desktop-vm-side-wheel/timing.txt
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"

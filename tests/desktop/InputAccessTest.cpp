@@ -167,6 +167,17 @@ TEST(AccessHelper, InstallsTheRuleAndTheModuleIntoARoot)
     };
     EXPECT_EQ(contents(target / "etc/udev/rules.d/61-brisko-copies.rules"), contents(BRISKO_COPIES_RULE));
 
+    // The manual's steps by hand write the same rules.
+    const std::string manual = contents(BRISKO_MANUAL);
+    for (const char* file : {"70-brisko.rules", "61-brisko-copies.rules"}) {
+        std::ifstream installed(target / "etc/udev/rules.d" / file);
+        for (std::string line; std::getline(installed, line);) {
+            if (!line.starts_with("#")) {
+                EXPECT_NE(manual.find(line), std::string::npos) << "the manual lacks: " << line;
+            }
+        }
+    }
+
     std::ifstream modules(target / "etc/modules-load.d/brisko.conf");
     std::string text((std::istreambuf_iterator<char>(modules)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(text.ends_with("\nuinput\n")) << text;

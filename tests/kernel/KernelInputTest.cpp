@@ -212,6 +212,21 @@ TEST_F(KernelTap, MouseUnpluggedMidRollIsLetGo)
     EXPECT_FALSE(keys->collect().empty()) << "the remaining mouse still scrubs";
 }
 
+TEST_F(KernelTap, MousePluggedInAgainAtOnceIsTakenAgain)
+{
+    auto first = std::make_unique<Mouse>("Replugged Mouse");
+    worker->ensureEnabled();
+    ASSERT_TRUE(eventually([&] { return isGrabbed(first->devnode()); }));
+    // Out and in again before the tap has read of the unplugging: the new
+    // mouse may get the old one's event node.
+    first.reset();
+    Mouse again("Replugged Mouse");
+    worker->ensureEnabled();
+    EXPECT_TRUE(eventually([&] { return isGrabbed(again.devnode()); }));
+    again.rollRight(1);
+    EXPECT_EQ(codes(keys->collect()), presses(KEY_RIGHT, 1));
+}
+
 TEST_F(KernelTap, StalledTapThreadHasItsGrabsAndTheCopysButtonsReleased)
 {
     // A drag is under way through the copy when the tap thread stalls.

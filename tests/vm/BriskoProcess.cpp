@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
+#include <thread>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -67,6 +69,39 @@ std::string BriskoProcess::log() const
 {
     std::ifstream file(logPath);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string BriskoProcess::wakeUpsPerSecond(std::chrono::seconds period) const
+{
+    // Context switches by thread name.
+    const auto switches = [this] {
+        std::map<std::string, long> byThread;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            std::ifstream status(task.path() / "status");
+            for (std::string line; std::getline(status, line);) {
+                if (line.find("ctxt_switches:") != std::string::npos)
+                    byThread[name] += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+        return byThread;
+    };
+    const std::map<std::string, long> before = switches();
+    std::this_thread::sleep_for(period);
+    std::ostringstream report;
+    double total = 0;
+    for (const auto& [name, count] : switches()) {
+        const auto earlier = before.find(name);
+        const double perSecond = static_cast<double>(count - (earlier == before.end() ? 0 : earlier->second))
+            / static_cast<double>(period.count());
+        total += perSecond;
+        if (perSecond > 0)
+            report << ", " << name << ' ' << perSecond;
+    }
+    return std::to_string(total) + report.str();
 }
 
 std::string BriskoProcess::lastLine(const std::string& containing) const

@@ -202,6 +202,9 @@ int main(int argc, char** argv)
             }
         }
         const int failed = runDesktopCases(session, devices.keyboard, chosen, std::cout);
+        if (session.brisko() && session.brisko()->running())
+            std::cout << "Brisko idle with the tap running: " << session.brisko()->wakeUpsPerSecond(std::chrono::seconds(10))
+                      << " (wake-ups a second, by thread, under software emulation)\n";
         session.endBrisko(SIGTERM);
         return failed == 0 ? 0 : 1;
     } catch (const std::exception& error) {

@@ -125,9 +125,11 @@ void EvdevTap::rescan()
     std::set<std::string> stillIgnored;
     {
         const std::lock_guard guard(devicesLock);
-        // A device whose node went away is closed even when no read told us yet.
+        // A device whose node went away, or now belongs to a device plugged in
+        // since, is closed even when no read told us yet.
         std::erase_if(devices, [&](const auto& device) {
-            return std::find(nodes.begin(), nodes.end(), device->devnode()) == nodes.end();
+            struct stat node {};
+            return ::stat(device->devnode().c_str(), &node) != 0 || !device->isNodeOf(node);
         });
         for (const auto& device : devices) {
             known.push_back(device->devnode());

@@ -80,6 +80,16 @@ WheelDevice::WheelDevice(int fd, std::string devnode, libevdev* evdev, int uinpu
     , source_(evdev)
     , forwarder_(libevdev_uinput_get_fd(clone))
 {
+    struct stat opened {};
+    if (::fstat(fd_, &opened) == 0) {
+        rdev = opened.st_rdev;
+        inode = opened.st_ino;
+    }
+}
+
+bool WheelDevice::isNodeOf(const struct stat& node) const
+{
+    return node.st_rdev == rdev && node.st_ino == inode;
 }
 
 void WheelDevice::releaseGrab()

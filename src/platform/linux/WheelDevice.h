@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     int fd() const { return fd_; }
     const std::string& devnode() const { return devnode_; }
     const std::string& cloneDevnode() const { return cloneDevnode_; }
+    // Whether `devnode` is still this device's node: event numbers are reused,
+    // and a mouse unplugged and plugged in again may get the same one.
+    bool isNodeOf(const struct stat& node) const;
     // Forwards what the device has sent since the last call.
     DeviceForwarder::Status readAvailable(DeviceForwarder::WheelHandler onWheel)
     {
@@ -61,6 +65,8 @@ private:
     const int uinput_; // the clone's handle, which libevdev does not close
     libevdev_uinput* const clone_;
     const std::string cloneDevnode_;
+    dev_t rdev = 0;
+    ino_t inode = 0;
     EvdevEventSource source_;
     DeviceForwarder forwarder_;
 };
