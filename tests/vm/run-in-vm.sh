@@ -55,7 +55,8 @@ mount -t sysfs sys /newroot/sys
 mount -t devtmpfs dev /newroot/dev
 mkdir -p /newroot/dev/pts /newroot/dev/shm /newroot/vm-out
 mount -t devpts devpts /newroot/dev/pts
-for tmp in /newroot/dev/shm /newroot/run /newroot/tmp; do mount -t tmpfs tmpfs "$tmp"; done
+# /tmp stays the overlay's: the command and its files may live there.
+for tmp in /newroot/dev/shm /newroot/run; do mount -t tmpfs tmpfs "$tmp"; done
 mount --bind /out /newroot/vm-out
 echo "BRISKO-VM-GUEST up $(cut -d' ' -f1 /proc/uptime) s after boot"
 chroot /newroot /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/usr/sbin HOME=/root LANG=C.UTF-8 \

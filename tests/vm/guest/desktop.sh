@@ -66,6 +66,9 @@ Section "Screen"
     EndSubSection
 EndSection
 CONF
+  # /tmp is this machine's, overlaid: a display of its own may have left its
+  # lock and socket there, which mean nothing in the guest.
+  rm -f /tmp/.X0-lock /tmp/.X11-unix/X0
   /usr/lib/xorg/Xorg :0 -config "$config" -logfile "$VM_LOGS/Xorg.log" -nolisten tcp -noreset vt1 \
     >"$VM_LOGS/Xorg.out" 2>&1 &
   guest_pids+=($!)
