@@ -1,0 +1,144 @@
+// Touchpad frames, written as a driver sends them, and the samples the
+// two-finger tracker makes of them.
+
+#include "platform/linux/TwoFingerTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One frame of a pad, built event by event, stamped at `ms` milliseconds.
+class Frame {
+public:
+    explicit Frame(int ms) : milliseconds(ms) {}
+    Frame& touch(int slot, int id, int x, int y)
+    {
+        return add(EV_ABS, ABS_MT_SLOT, slot).add(EV_ABS, ABS_MT_TRACKING_ID, id).add(EV_ABS, ABS_MT_POSITION_X, x).add(EV_ABS, ABS_MT_POSITION_Y, y);
+    }
+    Frame& move(int slot, int x, int y)
+    {
+        return add(EV_ABS, ABS_MT_SLOT, slot).add(EV_ABS, ABS_MT_POSITION_X, x).add(EV_ABS, ABS_MT_POSITION_Y, y);
+    }
+    Frame& moveX(int slot, int x) { return add(EV_ABS, ABS_MT_SLOT, slot).add(EV_ABS, ABS_MT_POSITION_X, x); }
+    Frame& lift(int slot) { return add(EV_ABS, ABS_MT_SLOT, slot).add(EV_ABS, ABS_MT_TRACKING_ID, -1); }
+    Frame& key(std::uint16_t code, int value) { return add(EV_KEY, code, value); }
+
+    double seconds() const { return milliseconds / 1000.0; }
+
+    InputFrame build() const
+    {
+        InputFrame frame = events;
+        input_event report{};
+        report.type = EV_SYN;
+        report.code = SYN_REPORT;
+        report.input_event_sec = milliseconds / 1000;
+        report.input_event_usec = (milliseconds % 1000) * 1000;
+        frame.events[frame.count++] = report;
+        return frame;
+    }
+
+private:
+    Frame& add(std::uint16_t type, std::uint16_t code, int value)
+    {
+        input_event event{};
+        event.type = type;
+        event.code = code;
+        event.value = value;
+        events.events[events.count++] = event;
+        return *this;
+    }
+
+    int milliseconds;
+    InputFrame events;
+};
+
+struct Expected {
+    std::int64_t phase;
+    double dx;
+    double dy;
+};
+
+struct Script {
+    const char* what;
+    std::vector<Frame> frames;
+    std::vector<std::optional<Expected>> samples; // one per frame
+};
+
+// A pad with 12 units a millimetre across and 20 down: 3 units of x make a
+// point, 5 units of y.
+const TwoFingerTracker::Geometry pad{12, 20};
+
+Frame twoDown(int ms)
+{
+    return Frame(ms).touch(0, 1, 1000, 500).touch(1, 2, 1300, 500).key(BTN_TOUCH, 1).key(BTN_TOOL_DOUBLETAP, 1);
+}
+
+const Expected mayBegin{ScrollPhase::mayBegin, 0, 0};
+const Expected ended{ScrollPhase::ended, 0, 0};
+const Expected cancelled{ScrollPhase::cancelled, 0, 0};
+
+TEST(TwoFingerTracker, MakesTheSamplesOfTwoFingerGestures)
+{
+    const std::vector<Script> scripts{
+        {"a swipe to the left: millimetres through the resolution, four points each, following the fingers",
+         {twoDown(0), Frame(12).moveX(0, 976).moveX(1, 1276), Frame(24).moveX(0, 964).moveX(1, 1264),
+          Frame(36).lift(1).key(BTN_TOOL_DOUBLETAP, 0).key(BTN_TOOL_FINGER, 1)},
+         {mayBegin, Expected{ScrollPhase::began, -8, 0}, Expected{ScrollPhase::changed, -4, 0}, ended}},
+        {"a vertical swipe through the other axis's resolution",
+         {twoDown(0), Frame(12).move(0, 1000, 540).move(1, 1300, 540)},
+         {mayBegin, Expected{ScrollPhase::began, 0, 8}}},
+        {"only contacts that moved make the average",
+         {twoDown(0), Frame(12).moveX(1, 1276)},
+         {mayBegin, Expected{ScrollPhase::began, -8, 0}}},
+        {"a step longer than 20 mm in 12 ms is a jump, and is dropped",
+         {twoDown(0), Frame(12).moveX(0, 700).moveX(1, 1000), Frame(24).moveX(0, 688).moveX(1, 988)},
+         {mayBegin, std::nullopt, Expected{ScrollPhase::began, -4, 0}}},
+        {"the same step over more than 30 ms is not judged",
+         {twoDown(0), Frame(100).moveX(0, 700).moveX(1, 1000)},
+         {mayBegin, Expected{ScrollPhase::began, -100, 0}}},
+        {"two fingers that never move: may-begin, then cancelled",
+         {twoDown(0), Frame(12).lift(0).lift(1).key(BTN_TOUCH, 0).key(BTN_TOOL_DOUBLETAP, 0)},
+         {mayBegin, cancelled}},
+        {"a third finger ends the gesture, and its frame carries no movement",
+         {twoDown(0), Frame(12).moveX(0, 988).moveX(1, 1288),
+          Frame(24).touch(2, 3, 400, 400).moveX(0, 900).key(BTN_TOOL_DOUBLETAP, 0).key(BTN_TOOL_TRIPLETAP, 1)},
+         {mayBegin, Expected{ScrollPhase::began, -4, 0}, ended}},
+        {"a pad with two slots that senses a third finger",
+         {twoDown(0).key(BTN_TOOL_DOUBLETAP, 0).key(BTN_TOOL_TRIPLETAP, 1), Frame(12).moveX(0, 988).moveX(1, 1288)},
+         {std::nullopt, std::nullopt}},
+        {"a click ends the gesture",
+         {twoDown(0), Frame(12).moveX(0, 988).moveX(1, 1288), Frame(24).key(BTN_LEFT, 1)},
+         {mayBegin, Expected{ScrollPhase::began, -4, 0}, ended}},
+        {"the second finger landing later: its first position is no movement",
+         {Frame(0).touch(0, 1, 1000, 500).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1),
+          Frame(12).touch(1, 2, 1300, 500).moveX(0, 990).key(BTN_TOOL_FINGER, 0).key(BTN_TOOL_DOUBLETAP, 1),
+          Frame(24).moveX(0, 978).moveX(1, 1288)},
+         {std::nullopt, mayBegin, Expected{ScrollPhase::began, -4, 0}}},
+        {"one finger alone never scrolls",
+         {Frame(0).touch(0, 1, 1000, 500).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1), Frame(12).moveX(0, 900)},
+         {std::nullopt, std::nullopt}},
+    };
+    for (const Script& script : scripts) {
+        TwoFingerTracker tracker(pad);
+        ASSERT_EQ(script.frames.size(), script.samples.size()) << script.what;
+        for (std::size_t i = 0; i < script.frames.size(); ++i) {
+            const std::optional<ScrollSample> sample = tracker.handle(script.frames[i].build());
+            const std::optional<Expected>& expected = script.samples[i];
+            ASSERT_EQ(sample.has_value(), expected.has_value()) << script.what << ", frame " << i;
+            if (!sample)
+                continue;
+            EXPECT_EQ(sample->phase, expected->phase) << script.what << ", frame " << i;
+            EXPECT_NEAR(sample->dx, expected->dx, 1e-9) << script.what << ", frame " << i;
+            EXPECT_NEAR(sample->dy, expected->dy, 1e-9) << script.what << ", frame " << i;
+            EXPECT_TRUE(sample->continuous);
+            EXPECT_EQ(sample->momentumPhase, 0);
+            EXPECT_DOUBLE_EQ(sample->time, script.frames[i].seconds()) << "the frame's own time";
+        }
+    }
+}
+
+} // namespace
