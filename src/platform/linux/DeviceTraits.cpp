@@ -21,7 +21,10 @@ std::string readLine(const std::string& path)
 // system's own (or a system without udev) has none.
 std::optional<DeviceTraits::UdevTags> udevTags(const std::string& syspath)
 {
-    const std::unique_ptr<udev, decltype(&udev_unref)> context(udev_new(), udev_unref);
+    // One context a thread for its life: making one reads udev's
+    // configuration, and the access check asks for every device every two
+    // seconds. libudev objects are not to be shared between threads.
+    thread_local const std::unique_ptr<udev, decltype(&udev_unref)> context(udev_new(), udev_unref);
     if (!context)
         return std::nullopt;
     const std::unique_ptr<udev_device, decltype(&udev_device_unref)> device(
