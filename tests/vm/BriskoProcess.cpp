@@ -71,7 +71,7 @@ std::string BriskoProcess::log() const
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::string BriskoProcess::wakeUpsPerSecond(std::chrono::seconds period) const
+std::string BriskoProcess::contextSwitchesPerSecond(std::chrono::seconds period) const
 {
     // Context switches by thread name.
     const auto switches = [this] {

@@ -22,9 +22,10 @@ public:
     bool running() const;
     // The log written so far.
     std::string log() const;
-    // How often its threads woke a second while it was left alone for
-    // `period`: the total, then each thread that woke, by name.
-    std::string wakeUpsPerSecond(std::chrono::seconds period) const;
+    // How often its threads were switched out a second while it was left
+    // alone for `period` (each wake-up, and each wait for a file): the total,
+    // then each thread with any, by name.
+    std::string contextSwitchesPerSecond(std::chrono::seconds period) const;
     // The last line of the log that contains `text`, or nothing.
     std::string lastLine(const std::string& containing) const;
     // Waits until the last front-application line of the log names `pid`.

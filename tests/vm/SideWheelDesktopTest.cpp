@@ -203,8 +203,9 @@ int main(int argc, char** argv)
         }
         const int failed = runDesktopCases(session, devices.keyboard, chosen, std::cout);
         if (session.brisko() && session.brisko()->running())
-            std::cout << "Brisko idle with the tap running: " << session.brisko()->wakeUpsPerSecond(std::chrono::seconds(10))
-                      << " (wake-ups a second, by thread, under software emulation)\n";
+            std::cout << "Brisko idle with the tap running: " << session.brisko()->contextSwitchesPerSecond(std::chrono::seconds(10))
+                      << " (context switches a second, by thread, under software emulation; a file read that"
+                         " waits on the VM's shared root counts too)\n";
         session.endBrisko(SIGTERM);
         return failed == 0 ? 0 : 1;
     } catch (const std::exception& error) {
