@@ -16,8 +16,7 @@ bool isOwnEventNode(udev_device* device)
     udev_device* input = udev_device_get_parent_with_subsystem_devtype(device, "input", nullptr);
     const char* name = input ? udev_device_get_sysattr_value(input, "name") : nullptr;
     const char* phys = input ? udev_device_get_sysattr_value(input, "phys") : nullptr;
-    return (name && std::string_view(name).starts_with(DeviceClassifier::ownNamePrefix))
-        || (phys && std::string_view(phys).starts_with(DeviceClassifier::copyPhysPrefix));
+    return DeviceClassifier::isOwn(name ? name : "", phys ? phys : "");
 }
 
 } // namespace

@@ -20,11 +20,6 @@ bool hasHorizontalWheel(const DeviceTraits& traits)
     return traits.relativeAxes.test(REL_HWHEEL) || traits.relativeAxes.test(REL_HWHEEL_HI_RES);
 }
 
-bool isOwn(const DeviceTraits& traits)
-{
-    return traits.name.starts_with(ownNamePrefix) || traits.phys.starts_with(copyPhysPrefix);
-}
-
 // What udev would say, from the capabilities alone: for a system without udev,
 // or a device it has not seen yet.
 DeviceTraits::UdevTags fromCapabilities(const DeviceTraits& traits)
@@ -45,7 +40,7 @@ DeviceTraits::UdevTags fromCapabilities(const DeviceTraits& traits)
 
 Kind classify(const DeviceTraits& traits)
 {
-    if (isOwn(traits))
+    if (isOwn(traits.name, traits.phys))
         return Kind::brisko;
     // udev's verdict where it has one, since the rule that grants access reads
     // the same; its hardware database may correct what the capabilities say.
@@ -67,6 +62,11 @@ Kind classify(const DeviceTraits& traits)
     if (hasHorizontalWheel(traits))
         return Kind::consumerControl;
     return Kind::other;
+}
+
+bool isOwn(std::string_view name, std::string_view phys)
+{
+    return name.starts_with(ownNamePrefix) || phys.starts_with(copyPhysPrefix);
 }
 
 bool isTaken(Kind kind)

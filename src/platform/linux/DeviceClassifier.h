@@ -2,6 +2,8 @@
 
 #include "platform/linux/DeviceTraits.h"
 
+#include <string_view>
+
 // The one place that decides which input devices Brisko takes: the grab, the
 // input-access check and the udev rule that grants access all follow it.
 namespace DeviceClassifier {
@@ -20,6 +22,8 @@ enum class Kind {
 };
 
 Kind classify(const DeviceTraits& traits);
+// Whether a device with this name and physical path is Brisko's own.
+bool isOwn(std::string_view name, std::string_view phys);
 bool isTaken(Kind kind);
 const char* name(Kind kind);
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <fcntl.h>
 #include <linux/uinput.h>
@@ -17,15 +17,20 @@
 
 namespace {
 
-// Anything down now (a button, or a key of a mouse with keys) would stay down
-// for the system once the copy takes over, since the copy never saw it go
-// down. Read after the grab, so a press in between cannot slip past.
-bool anythingHeld(int fd)
+using KeyState = std::array<unsigned char, (KEY_CNT + 7) / 8>;
+
+// Every key and button the device has down now, or nothing when it cannot say.
+std::optional<KeyState> keysDown(int fd)
 {
-    std::array<unsigned char, (KEY_CNT + 7) / 8> state{};
+    KeyState state{};
     if (::ioctl(fd, EVIOCGKEY(state.size()), state.data()) < 0)
-        return true;
-    return std::any_of(state.begin(), state.end(), [](unsigned char bits) { return bits != 0; });
+        return std::nullopt;
+    return state;
+}
+
+bool isDown(const KeyState& state, unsigned code)
+{
+    return (state[code / 8] >> (code % 8)) & 1;
 }
 
 } // namespace
@@ -48,7 +53,11 @@ WheelDevice::Opened WheelDevice::open(const std::string& devnode)
     };
     if (libevdev_grab(evdev, LIBEVDEV_GRAB) < 0)
         return giveUp(Probe::retry);
-    if (anythingHeld(fd)) {
+    // Anything down now (a button, or a key of a mouse with keys) would stay
+    // down for the system once the copy takes over, since the copy never saw
+    // it go down. Read after the grab, so a press in between cannot slip past.
+    const std::optional<KeyState> held = keysDown(fd);
+    if (!held || std::any_of(held->begin(), held->end(), [](unsigned char bits) { return bits != 0; })) {
         libevdev_grab(evdev, LIBEVDEV_UNGRAB);
         return giveUp(Probe::retry);
     }
@@ -104,13 +113,12 @@ std::vector<std::string> WheelDevice::releaseHeldOnCopy()
     const int copy = ::open(cloneDevnode_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (copy < 0)
         return released;
-    std::array<unsigned char, (KEY_CNT + 7) / 8> state{};
-    const bool read = ::ioctl(copy, EVIOCGKEY(state.size()), state.data()) >= 0;
+    const std::optional<KeyState> state = keysDown(copy);
     ::close(copy);
-    if (!read)
+    if (!state)
         return released;
     for (unsigned code = 0; code < KEY_CNT; ++code) {
-        if (!((state[code / 8] >> (code % 8)) & 1))
+        if (!isDown(*state, code))
             continue;
         const input_event up[2] = {{{}, EV_KEY, static_cast<std::uint16_t>(code), 0}, {{}, EV_SYN, SYN_REPORT, 0}};
         if (::write(libevdev_uinput_get_fd(clone_), up, sizeof up) == static_cast<ssize_t>(sizeof up)) {
