@@ -84,22 +84,25 @@ struct Latency {
     double p99 = 0;
 };
 
-Latency measureLatency(Mouse& mouse, Reader& clone, const Events& frame)
+// From writing frame i (`send(i)`) until the clone's reader has its SYN_REPORT.
+template <typename Send>
+Latency measureLatency(Reader& clone, Send send)
 {
     std::vector<std::int64_t> samples;
     samples.reserve(framesMeasured);
     std::array<input_event, 64> buffer;
     for (int i = 0; i < warmupFrames + framesMeasured; ++i) {
         const std::int64_t start = nowNanoseconds();
-        mouse.send(frame);
-        std::size_t received = 0;
-        while (received < frame.size()) {
+        send(i);
+        bool reported = false;
+        while (!reported) {
             pollfd entry{clone.fd(), POLLIN, 0};
             if (::poll(&entry, 1, 2000) <= 0)
                 return {-1, -1};
             const ssize_t bytes = ::read(clone.fd(), buffer.data(), sizeof buffer);
-            if (bytes > 0)
-                received += static_cast<std::size_t>(bytes) / sizeof(input_event);
+            for (ssize_t e = 0; e < bytes / static_cast<ssize_t>(sizeof(input_event)); ++e)
+                reported = reported || (buffer[static_cast<std::size_t>(e)].type == EV_SYN
+                                        && buffer[static_cast<std::size_t>(e)].code == SYN_REPORT);
         }
         if (i >= warmupFrames)
             samples.push_back(nowNanoseconds() - start);
@@ -158,6 +161,23 @@ double cpuAtOneThousandFramesPerSecond(Mouse& mouse, Reader& clone, pid_t tid, c
     return static_cast<double>(threadCpuNanoseconds(tid) - cpuBefore) / (seconds * 1e9) * 100.0;
 }
 
+Latency measureLatency(Mouse& mouse, Reader& clone, const Events& frame)
+{
+    return measureLatency(clone, [&](int) { mouse.send(frame); });
+}
+
+// Two fingers scrolling up and down by a millimetre a frame: a vertical scroll,
+// which reaches the application in the scrubbed one too.
+Latency measureTouchpadLatency(Touchpad& pad, Reader& clone)
+{
+    pad.landTwo();
+    clone.collect(std::chrono::milliseconds(100));
+    const Latency latency = measureLatency(clone, [&](int i) { pad.moveTwo(i % 2 ? 1240 : 1160); });
+    pad.liftTwo();
+    clone.collect(std::chrono::milliseconds(400));
+    return latency;
+}
+
 const Events motion{event(EV_REL, REL_X, 1), syn()};
 const Events verticalWheel{event(EV_REL, REL_WHEEL_HI_RES, -120), event(EV_REL, REL_WHEEL, -1), syn()};
 
@@ -186,6 +206,16 @@ int main()
         minimalCpu = cpuAtOneThousandFramesPerSecond(mouse, clone, forwarder.tid(), motion);
         std::printf("minimal forwarder      CPU at 1000 frames/s: %.3f %% of a core\n", minimalCpu);
     }
+    double minimalTouchpadP99 = 0;
+    {
+        Touchpad pad("Bench Touchpad");
+        MinimalForwarder forwarder(pad.devnode());
+        eventually([&] { return findDevice("Bench Touchpad", pad.devnode()).has_value(); });
+        Reader clone(*findDevice("Bench Touchpad", pad.devnode()));
+        const Latency latency = measureTouchpadLatency(pad, clone);
+        minimalTouchpadP99 = latency.p99;
+        report("minimal forwarder", "touchpad", latency);
+    }
     {
         Mouse mouse("Bench Mouse");
         auto services = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
@@ -207,6 +237,21 @@ int main()
                     cpuAtOneThousandFramesPerSecond(mouse, clone, tap, verticalWheel));
         std::printf("p99 ratio brisko / minimal (motion): %.2f\n", latency.p99 / minimalP99);
         std::printf("CPU ratio brisko / minimal (motion): %.2f\n", tapCpu / minimalCpu);
+        worker->stop();
+    }
+    {
+        Touchpad pad("Bench Touchpad");
+        auto services = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
+        auto worker = TapWorker::create(services);
+        worker->setFront(RunningApplication{"com.blackmagic-design.DaVinciResolve", 1});
+        if (!worker->start())
+            return 1;
+        eventually([&] { return findDevice("Bench Touchpad", pad.devnode()).has_value(); });
+        Reader clone(*findDevice("Bench Touchpad", pad.devnode()));
+        const Latency latency = measureTouchpadLatency(pad, clone);
+        report("brisko tap", "touchpad", latency);
+        std::printf("p99 ratio brisko / minimal (touchpad, two fingers scrolling in the editor): %.2f\n",
+                    latency.p99 / minimalTouchpadP99);
         worker->stop();
     }
     return 0;

@@ -30,6 +30,7 @@ public:
     std::int32_t targetProcess(const TapEvent&) override { return 0; }
     void stripHorizontal(TapEvent& event) override { event.dx = 0; }
     void zeroAllDeltas(TapEvent& event) override { event.dx = event.dy = 0; }
+    void stopMomentum(TapEvent&) override {}
     void postFrameKey(FrameKey key, bool down) override { benchmark::DoNotOptimize(key), benchmark::DoNotOptimize(down); }
     double uptime() override { return now; }
 };

@@ -22,3 +22,10 @@ inline constexpr std::int64_t ended = 4;
 inline constexpr std::int64_t cancelled = 8;
 inline constexpr std::int64_t mayBegin = 128;
 } // namespace ScrollPhase
+
+namespace MomentumPhase {
+inline constexpr std::int64_t none = 0;
+inline constexpr std::int64_t began = 1;
+inline constexpr std::int64_t changed = 2;
+inline constexpr std::int64_t ended = 3;
+} // namespace MomentumPhase

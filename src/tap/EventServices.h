@@ -54,7 +54,7 @@ public:
 };
 
 struct ScrollDeltas {
-    double dx = 0; // points when continuous, else lines; rolling right or swiping left is positive
+    double dx = 0; // points when continuous, else lines; negative steps forward (Reverse aside)
     double dy = 0;
     bool continuous = false;
 };
@@ -88,6 +88,10 @@ public:
     // keeping the event's phases.
     virtual void stripHorizontal(TapEvent& event) = 0;
     virtual void zeroAllDeltas(TapEvent& event) = 0;
+    // Ends the coasting that a momentum event belongs to, where the backend
+    // makes the coasting itself; where the system makes it, there is nothing
+    // to end and the call does nothing.
+    virtual void stopMomentum(TapEvent& event) = 0;
 
     // Posts one key-down or key-up of a frame-step key to the front application.
     // A key that cannot be posted is skipped silently.

@@ -153,8 +153,11 @@ TapEvent* TapWorker::handle(TapEventType type, TapEvent* event)
         const std::lock_guard guard(lock);
         snapshot = {config, frontApp, frontPID};
     }
-    if (!snapshot.config.enabled)
+    if (!snapshot.config.enabled) {
+        if (services->momentumPhase(*event) != 0)
+            services->stopMomentum(*event);
         return event;
+    }
 
     ScrollSample sample;
     sample.phase = services->scrollPhase(*event);
@@ -181,6 +184,13 @@ TapEvent* TapWorker::handle(TapEventType type, TapEvent* event)
         const std::lock_guard guard(lock);
         readout = latest;
     }
+
+    // Coasting that can step no more frames (the application left the front,
+    // or coasting is switched off) ends where the backend makes it.
+    if (sample.momentumPhase != 0
+        && (result.action == EventAction::pass || !snapshot.config.tuning.momentum || !gestureApp
+            || snapshot.frontApp != gestureApp))
+        services->stopMomentum(*event);
 
     switch (result.action) {
     case EventAction::pass:

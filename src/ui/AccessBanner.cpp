@@ -19,10 +19,10 @@ AccessBanner::AccessBanner(ScrubController& controller, QWidget* parent)
     column->setSpacing(8);
     column->addWidget(Banner::titled(BannerSymbols::warning(PanelStyle::yellow()),
                                      QStringLiteral("Needs input access"), PanelStyle::yellow()));
-    column->addWidget(Banner::wrapping(
-        QStringLiteral("Brisko reads the mouse's side wheel and presses the frame step keys, which Linux only allows "
-                       "with input access."),
-        11, PanelStyle::text()));
+    reason_ = Banner::wrapping(QStringLiteral("Brisko reads the touchpad and the mouse's side wheel and presses the "
+                                              "frame step keys, which Linux only allows with input access."),
+                               11, PanelStyle::text());
+    column->addWidget(reason_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(allow_);
     buttons->addWidget(settings_);

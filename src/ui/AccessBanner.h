@@ -3,6 +3,7 @@
 #include "ui/Banner.h"
 
 class ScrubController;
+class QLabel;
 class QPushButton;
 
 // Shown while Brisko lacks input access: why it is needed and two ways to grant it.
@@ -14,8 +15,10 @@ public:
 
     QPushButton* allowButton() const { return allow_; }
     QPushButton* settingsButton() const { return settings_; }
+    QLabel* reason() const { return reason_; }
 
 private:
     QPushButton* allow_;
     QPushButton* settings_;
+    QLabel* reason_ = nullptr;
 };

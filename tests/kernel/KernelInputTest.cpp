@@ -82,6 +82,14 @@ protected:
     }
 
     std::shared_ptr<EvdevTap> tap() const { return services->currentTap(); }
+    // Has the tap take a touchpad plugged in since it started; its copy's node.
+    std::optional<std::string> take(const Touchpad& pad)
+    {
+        worker->ensureEnabled();
+        if (!eventually([&] { return isGrabbed(pad.devnode()) && findDevice("Test Touchpad", pad.devnode()); }))
+            return std::nullopt;
+        return findDevice("Test Touchpad", pad.devnode());
+    }
 
     Mouse mouse;
     LinuxEventServices::Options options;
@@ -164,6 +172,52 @@ TEST_F(KernelTap, MouseWithAButtonOrKeyDownIsTakenOnceItIsLetGo)
         dragging.rollRight(1);
         EXPECT_EQ(codes(keys->collect()), presses(KEY_RIGHT, 1)) << code;
     }
+}
+
+TEST_F(KernelTap, TouchpadWithAFingerDownIsTakenOnceItLifts)
+{
+    Touchpad pad;
+    pad.send({event(EV_ABS, ABS_MT_SLOT, 0), event(EV_ABS, ABS_MT_TRACKING_ID, 7), event(EV_ABS, ABS_MT_POSITION_X, 900),
+              event(EV_ABS, ABS_MT_POSITION_Y, 900), event(EV_KEY, BTN_TOUCH, 1), event(EV_KEY, BTN_TOOL_FINGER, 1), syn()});
+    worker->ensureEnabled();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(isGrabbed(pad.devnode())) << "taken with a finger down, the desktop would never see it lift";
+
+    pad.send({event(EV_ABS, ABS_MT_TRACKING_ID, -1), event(EV_KEY, BTN_TOUCH, 0), event(EV_KEY, BTN_TOOL_FINGER, 0), syn()});
+    worker->ensureEnabled();
+    EXPECT_TRUE(eventually([&] { return isGrabbed(pad.devnode()); }));
+    EXPECT_TRUE(findDevice("Test Touchpad", pad.devnode()).has_value()) << "no copy of the touchpad";
+}
+
+TEST_F(KernelTap, SidewaysTwoFingerSwipeStepsFramesAndNoFingerMovesOnTheCopy)
+{
+    Touchpad pad;
+    const std::optional<std::string> copyNode = take(pad);
+    ASSERT_TRUE(copyNode) << "the touchpad was not taken";
+    Reader copy(*copyNode);
+
+    pad.landTwo();
+    // Twelve frames, 10 ms apart, both fingers a millimetre to the left each:
+    // 48 points, four frames forward.
+    for (int i = 1; i <= 12; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pad.send({event(EV_ABS, ABS_MT_SLOT, 0), event(EV_ABS, ABS_MT_POSITION_X, 1800 - 40 * i),
+                  event(EV_ABS, ABS_MT_SLOT, 1), event(EV_ABS, ABS_MT_POSITION_X, 2200 - 40 * i),
+                  event(EV_ABS, ABS_X, 1800 - 40 * i), syn()});
+    }
+    pad.liftTwo();
+    EXPECT_EQ(codes(keys->collect()), presses(KEY_RIGHT, 4));
+    const Events shown = copy.collect(std::chrono::milliseconds(500));
+    std::string sideways;
+    int lifts = 0;
+    for (const input_event& e : shown) {
+        if (e.type == EV_ABS && (e.code == ABS_MT_POSITION_X || e.code == ABS_X) && e.value < 1800)
+            sideways += " " + std::to_string(e.code) + "=" + std::to_string(e.value);
+        lifts += e.type == EV_ABS && e.code == ABS_MT_TRACKING_ID && e.value == -1 ? 1 : 0;
+    }
+    EXPECT_EQ(sideways, "") << "a finger moved sideways on the copy";
+    EXPECT_EQ(lifts, 2) << "the fingers never lifted on the copy";
+    EXPECT_EQ(worker->latestReadout()->device, InputDevice::trackpad);
 }
 
 TEST_F(KernelTap, EventsDroppedWhileTheTapIsBusyAreRepairedOnTheCopy)
@@ -250,6 +304,34 @@ TEST_F(KernelTap, StalledTapThreadHasItsGrabsAndTheCopysButtonsReleased)
     EXPECT_TRUE(eventually([&] { return !tap()->isEnabled(); }));
     worker->ensureEnabled();
     EXPECT_TRUE(eventually([&] { return isGrabbed(mouse.devnode()); }));
+}
+
+TEST_F(KernelTap, StalledTapThreadLiftsTheFingersItsTouchpadCopyShows)
+{
+    Touchpad pad;
+    const std::optional<std::string> copyNode = take(pad);
+    ASSERT_TRUE(copyNode) << "the touchpad was not taken";
+    Reader copy(*copyNode);
+    pad.landTwo();
+    copy.collect(std::chrono::milliseconds(100));
+    log->stallMilliseconds = 5000;
+    // The first movement admits the gesture, whose log line stalls the tap thread.
+    pad.send({event(EV_ABS, ABS_MT_SLOT, 0), event(EV_ABS, ABS_MT_POSITION_X, 1700), event(EV_ABS, ABS_MT_SLOT, 1),
+              event(EV_ABS, ABS_MT_POSITION_X, 2100), syn()});
+    EXPECT_TRUE(eventually([&] { return !isGrabbed(pad.devnode()); }, std::chrono::milliseconds(4000)));
+    struct {
+        std::uint32_t code = ABS_MT_TRACKING_ID;
+        std::array<std::int32_t, 2> ids{};
+    } touches;
+    ASSERT_GE(::ioctl(copy.fd(), EVIOCGMTSLOTS(sizeof touches), &touches), 0);
+    EXPECT_EQ(touches.ids, (std::array<std::int32_t, 2>{-1, -1})) << "the desktop would keep two fingers on the pad";
+    {
+        const std::lock_guard guard(warningsLock);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings.front().find("2 touch(es)"), std::string::npos) << warnings.front();
+    }
+    pad.liftTwo();
+    log->stallMilliseconds = 0;
 }
 
 TEST_F(KernelTap, NoKeyStaysDownAfterStop)

@@ -14,6 +14,17 @@
 
 namespace VirtualDevices {
 
+namespace {
+
+void write(libevdev_uinput* device, const Events& events, const char* what)
+{
+    const auto bytes = static_cast<ssize_t>(events.size() * sizeof(input_event));
+    if (::write(libevdev_uinput_get_fd(device), events.data(), static_cast<std::size_t>(bytes)) != bytes)
+        throw std::runtime_error(std::string("cannot write to the virtual ") + what);
+}
+
+} // namespace
+
 Mouse::Mouse(const std::string& name, bool withDial)
 {
     libevdev* evdev = libevdev_new();
@@ -38,6 +49,72 @@ Mouse::Mouse(const std::string& name, bool withDial)
     devnode_ = libevdev_uinput_get_devnode(device);
 }
 
+Touchpad::Touchpad(const std::string& name)
+{
+    libevdev* evdev = libevdev_new();
+    libevdev_set_name(evdev, name.c_str());
+    libevdev_set_id_bustype(evdev, BUS_I2C);
+    libevdev_set_id_vendor(evdev, 0x06cb);
+    libevdev_set_id_product(evdev, 0xcd7d);
+    for (unsigned code : {BTN_LEFT, BTN_TOUCH, BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP})
+        libevdev_enable_event_code(evdev, EV_KEY, code, nullptr);
+    const auto axis = [&](unsigned code, int maximum) {
+        input_absinfo info{};
+        info.maximum = maximum;
+        info.resolution = maximum > 0 ? 40 : 0;
+        libevdev_enable_event_code(evdev, EV_ABS, code, &info);
+    };
+    axis(ABS_X, 4000);
+    axis(ABS_Y, 2400);
+    axis(ABS_MT_POSITION_X, 4000);
+    axis(ABS_MT_POSITION_Y, 2400);
+    input_absinfo slots{};
+    slots.maximum = 1;
+    libevdev_enable_event_code(evdev, EV_ABS, ABS_MT_SLOT, &slots);
+    input_absinfo ids{};
+    ids.maximum = 65535;
+    libevdev_enable_event_code(evdev, EV_ABS, ABS_MT_TRACKING_ID, &ids);
+    libevdev_enable_event_code(evdev, EV_MSC, MSC_TIMESTAMP, nullptr);
+    libevdev_enable_property(evdev, INPUT_PROP_POINTER);
+    libevdev_enable_property(evdev, INPUT_PROP_BUTTONPAD);
+    const int error = libevdev_uinput_create_from_device(evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device);
+    libevdev_free(evdev);
+    if (error < 0 || !libevdev_uinput_get_devnode(device))
+        throw std::runtime_error("cannot create the virtual touchpad");
+    devnode_ = libevdev_uinput_get_devnode(device);
+}
+
+Touchpad::~Touchpad()
+{
+    libevdev_uinput_destroy(device);
+}
+
+void Touchpad::send(const Events& events)
+{
+    write(device, events, "touchpad");
+}
+
+void Touchpad::landTwo(int y)
+{
+    send({event(EV_ABS, ABS_MT_SLOT, 0), event(EV_ABS, ABS_MT_TRACKING_ID, 1), event(EV_ABS, ABS_MT_POSITION_X, 1800),
+          event(EV_ABS, ABS_MT_POSITION_Y, y), event(EV_ABS, ABS_MT_SLOT, 1), event(EV_ABS, ABS_MT_TRACKING_ID, 2),
+          event(EV_ABS, ABS_MT_POSITION_X, 2200), event(EV_ABS, ABS_MT_POSITION_Y, y), event(EV_KEY, BTN_TOUCH, 1),
+          event(EV_KEY, BTN_TOOL_DOUBLETAP, 1), event(EV_ABS, ABS_X, 1800), event(EV_ABS, ABS_Y, y), syn()});
+}
+
+void Touchpad::moveTwo(int y)
+{
+    send({event(EV_ABS, ABS_MT_SLOT, 0), event(EV_ABS, ABS_MT_POSITION_Y, y), event(EV_ABS, ABS_MT_SLOT, 1),
+          event(EV_ABS, ABS_MT_POSITION_Y, y), event(EV_ABS, ABS_Y, y), syn()});
+}
+
+void Touchpad::liftTwo()
+{
+    send({event(EV_ABS, ABS_MT_SLOT, 0), event(EV_ABS, ABS_MT_TRACKING_ID, -1), event(EV_ABS, ABS_MT_SLOT, 1),
+          event(EV_ABS, ABS_MT_TRACKING_ID, -1), event(EV_KEY, BTN_TOUCH, 0), event(EV_KEY, BTN_TOOL_DOUBLETAP, 0),
+          syn()});
+}
+
 Mouse::~Mouse()
 {
     libevdev_uinput_destroy(device);
@@ -45,9 +122,7 @@ Mouse::~Mouse()
 
 void Mouse::send(const Events& events)
 {
-    const auto bytes = static_cast<ssize_t>(events.size() * sizeof(input_event));
-    if (::write(libevdev_uinput_get_fd(device), events.data(), static_cast<std::size_t>(bytes)) != bytes)
-        throw std::runtime_error("cannot write to the virtual mouse");
+    write(device, events, "mouse");
 }
 
 void Mouse::rollRight(int detents)

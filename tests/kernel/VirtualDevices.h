@@ -36,6 +36,28 @@ private:
     std::string devnode_;
 };
 
+// A uinput clickpad as a laptop's I2C touchpad describes itself: two slots,
+// 100 mm by 60 mm at 40 units a millimetre, finger counts up to three.
+class Touchpad {
+public:
+    explicit Touchpad(const std::string& name = "Test Touchpad");
+    ~Touchpad();
+    Touchpad(const Touchpad&) = delete;
+    Touchpad& operator=(const Touchpad&) = delete;
+
+    const std::string& devnode() const { return devnode_; }
+    void send(const Events& events);
+    // Two fingers land 10 mm apart, at `y`.
+    void landTwo(int y = 1200);
+    // Both fingers, in one frame, to `y` (their x where they landed).
+    void moveTwo(int y);
+    void liftTwo();
+
+private:
+    libevdev_uinput* device = nullptr;
+    std::string devnode_;
+};
+
 // A uinput keyboard: Escape to D and the modifiers, nothing that points.
 class Keyboard {
 public:

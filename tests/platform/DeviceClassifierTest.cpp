@@ -1,5 +1,6 @@
 // Real devices' capability sets, as their kernels list them, and what Brisko
-// makes of each: only pointers with a horizontal wheel are taken.
+// makes of each: only pointers with a horizontal wheel and touchpads with
+// multi-touch slots are taken.
 
 #include "platform/linux/DeviceClassifier.h"
 
@@ -53,13 +54,27 @@ DeviceTraits withUdev(DeviceTraits t, DeviceTraits::UdevTags tags)
 const Capabilities wheelMouse{{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA, BTN_FORWARD, BTN_BACK, BTN_TASK},
                               {REL_X, REL_Y, REL_HWHEEL, REL_WHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES}};
 
+// The kernel's synaptics driver in its multi-touch mode.
+const Capabilities slottedPad{{BTN_LEFT, BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP, BTN_TOUCH},
+                              {},
+                              {ABS_X, ABS_Y, ABS_PRESSURE, ABS_MT_SLOT, ABS_MT_POSITION_X, ABS_MT_POSITION_Y,
+                               ABS_MT_TRACKING_ID},
+                              {INPUT_PROP_POINTER, INPUT_PROP_BUTTONPAD}};
+
+DeviceTraits everyAxis(const char* name, const Capabilities& caps)
+{
+    DeviceTraits t = traits(name, caps);
+    t.absoluteAxes.set();
+    return t;
+}
+
 struct Row {
     const char* what;
     DeviceTraits device;
     Kind kind;
 };
 
-TEST(DeviceClassifier, TakesOnlyPointersWithAHorizontalWheel)
+TEST(DeviceClassifier, TakesOnlyPointersWithAHorizontalWheelAndTouchpadsWithSlots)
 {
     const std::vector<Row> rows{
         {"wheel mouse with high-resolution wheels", traits("Logitech MX Master 3S", wheelMouse), Kind::wheelPointer},
@@ -92,13 +107,49 @@ TEST(DeviceClassifier, TakesOnlyPointersWithAHorizontalWheel)
                  {},
                  {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y}}),
          Kind::joystick},
-        {"touchpad (taken by the two-finger work, not yet)",
-         traits("SynPS/2 Synaptics TouchPad",
-                {{BTN_LEFT, BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP, BTN_TOUCH},
+        {"PS/2 clickpad with slots",
+         traits("SynPS/2 Synaptics TouchPad", slottedPad, "isa0060/serio1/input0"), Kind::touchpad},
+        {"I2C clickpad with two slots",
+         traits("DLL0704:01 06CB:76AD Touchpad",
+                {{BTN_LEFT, BTN_TOOL_FINGER, BTN_TOUCH, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP},
                  {},
-                 {ABS_X, ABS_Y, ABS_PRESSURE, ABS_MT_SLOT, ABS_MT_POSITION_X, ABS_MT_POSITION_Y, ABS_MT_TRACKING_ID},
-                 {INPUT_PROP_POINTER, INPUT_PROP_BUTTONPAD}}),
+                 {ABS_X, ABS_Y, ABS_MT_SLOT, ABS_MT_POSITION_X, ABS_MT_POSITION_Y, ABS_MT_TRACKING_ID},
+                 {INPUT_PROP_POINTER, INPUT_PROP_BUTTONPAD}},
+                "i2c-DLL0704:01"),
          Kind::touchpad},
+        {"Bluetooth trackpad, as udev tags it",
+         withUdev(traits("Apple Wireless Trackpad",
+                         {{BTN_LEFT, BTN_TOOL_FINGER, BTN_TOOL_QUINTTAP, BTN_TOUCH, BTN_TOOL_DOUBLETAP,
+                           BTN_TOOL_TRIPLETAP, BTN_TOOL_QUADTAP},
+                          {},
+                          {ABS_X, ABS_Y, ABS_MT_SLOT, ABS_MT_TOUCH_MAJOR, ABS_MT_TOUCH_MINOR, ABS_MT_ORIENTATION,
+                           ABS_MT_POSITION_X, ABS_MT_POSITION_Y, ABS_MT_TRACKING_ID},
+                          {INPUT_PROP_BUTTONPAD}},
+                         "00:1a:7d:da:71:13"),
+                  {.touchpad = true}),
+         Kind::touchpad},
+        {"single-touch pad: udev calls it a touchpad, but no two fingers can be followed",
+         withUdev(traits("AlpsPS/2 ALPS GlidePoint",
+                         {{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_TOOL_FINGER, BTN_TOUCH, BTN_TOOL_DOUBLETAP},
+                          {},
+                          {ABS_X, ABS_Y, ABS_PRESSURE}},
+                         "isa0060/serio1/input0"),
+                  {.touchpad = true}),
+         Kind::slotlessTouchpad},
+        {"multi-touch pad without slots (the older protocol)",
+         traits("FSPPS/2 Sentelic FingerSensingPad",
+                {{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP},
+                 {},
+                 {ABS_X, ABS_Y, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}},
+                "isa0060/serio1/input0"),
+         Kind::slotlessTouchpad},
+        {"pad that lists every axis, slots included (fake multi-touch)", everyAxis("Fake MT Pad", slottedPad),
+         Kind::slotlessTouchpad},
+        {"Brisko's copy of a touchpad",
+         traits("SynPS/2 Synaptics TouchPad", slottedPad, "brisko-clone/isa0060/serio1/input0"), Kind::brisko},
+        {"touch surface that udev also calls a joystick",
+         withUdev(traits("Wireless Controller Touchpad", slottedPad), {.touchpad = true, .joystick = true}),
+         Kind::joystick},
         {"pen tablet",
          traits("Wacom Intuos S Pen", {{BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_STYLUS, BTN_STYLUS2, BTN_TOUCH},
                                        {},
@@ -117,7 +168,8 @@ TEST(DeviceClassifier, TakesOnlyPointersWithAHorizontalWheel)
     for (const Row& row : rows) {
         EXPECT_EQ(DeviceClassifier::name(DeviceClassifier::classify(row.device)), std::string(DeviceClassifier::name(row.kind)))
             << row.what;
-        EXPECT_EQ(DeviceClassifier::isTaken(DeviceClassifier::classify(row.device)), row.kind == Kind::wheelPointer)
+        EXPECT_EQ(DeviceClassifier::isTaken(DeviceClassifier::classify(row.device)),
+                  row.kind == Kind::wheelPointer || row.kind == Kind::touchpad)
             << row.what;
     }
 }

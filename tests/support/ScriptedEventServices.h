@@ -27,6 +27,7 @@ struct TapEvent {
 
     bool stripped = false;
     bool zeroed = false;
+    bool momentumStopped = false;
     // Runs on the tap thread when the worker first reads the event, so a test
     // can hold the callback in progress.
     std::function<void()> whileRead;
@@ -79,6 +80,7 @@ public:
     std::int32_t targetProcess(const TapEvent& event) override { return event.target; }
     void stripHorizontal(TapEvent& event) override;
     void zeroAllDeltas(TapEvent& event) override;
+    void stopMomentum(TapEvent& event) override { event.momentumStopped = true; }
     void postFrameKey(FrameKey key, bool down) override;
     double uptime() override { return now.load(); }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 constexpr std::int32_t resolvePID = 4100;
@@ -211,6 +214,48 @@ TEST_F(TapWorkerHandling, FrontChangeMidGestureKeepsTheActionsButPostsNothing)
     EXPECT_TRUE(changed.zeroed) << "the gesture is still consumed";
     EXPECT_EQ(services->postedKeys().size(), 2u);
     EXPECT_EQ(worker->latestReadout(), readout);
+}
+
+// Where the backend makes coasting itself, the worker ends it once it can step
+// nothing more; while it still steps frames, it goes on.
+TEST_F(TapWorkerHandling, CoastingThatCanStepNoMoreIsStopped)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool stopped;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [] {}, false},
+        {"the host left the front", [&] { worker->setFront(afterEffects); }, true},
+        {"coasting switched off", [&] {
+             ScrubConfig config;
+             config.tuning.momentum = false;
+             worker->setConfig(config);
+         }, true},
+        {"scrubbing switched off", [&] {
+             ScrubConfig config;
+             config.enabled = false;
+             worker->setConfig(config);
+         }, true},
+    };
+    double at = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScrubConfig coasting;
+        coasting.tuning.momentum = true;
+        worker->setConfig(coasting);
+        worker->setFront(resolve);
+        TapEvent began = trackpad(1, -30);
+        scroll(began, at);
+        TapEvent ended = trackpad(4, 0);
+        scroll(ended, at + 0.01);
+        c.change();
+        TapEvent coast = trackpad(0, -20, 0, 1);
+        scroll(coast, at + 0.02);
+        EXPECT_EQ(coast.momentumStopped, c.stopped);
+        at += 1;
+    }
 }
 
 TEST_F(TapWorkerHandling, LogsOneLinePerAdmittedGestureWhenInfoIsOn)

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -354,6 +355,13 @@ void PanelViewTest::bannersComeAndGo()
     p.show();
     QVERIFY(p.accessBanner()->isVisible());
     QVERIFY(!p.updateBanner()->isVisible());
+    // The reason names both inputs Brisko reads, and the panel's width shows all of it.
+    const QLabel* reason = p.accessBanner()->reason();
+    QCOMPARE(reason->text(), QStringLiteral("Brisko reads the touchpad and the mouse's side wheel and presses the "
+                                            "frame step keys, which Linux only allows with input access."));
+    QVERIFY(reason->isVisible());
+    QVERIFY(reason->height() >= reason->heightForWidth(reason->width()));
+    QVERIFY(reason->geometry().right() < p.accessBanner()->width());
     const int tall = p.height();
 
     rig->announce(R"j({"version":"99.0 beta","url":"https://example.org/brisko"})j");

@@ -2,6 +2,8 @@
 
 #include <linux/input.h>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ struct AbsoluteAxis {
     std::int32_t minimum;
     std::int32_t maximum;
     std::int32_t resolution = 0;
+    std::int32_t fuzz = 0;
 };
 
 struct Description {
@@ -36,6 +39,8 @@ struct Description {
     // The kernel reports the side wheel the wrong way round (libinput's quirks
     // list such mice, and the desktop turns their scrolling back).
     bool horizontalWheelInverted = false;
+    // Touchpads: how often the pad reports while a finger is down.
+    std::chrono::microseconds reportPeriod{0};
 };
 
 // A Logitech MX Master 3S over Bluetooth: motion, eight buttons, and both
@@ -48,6 +53,20 @@ Description mxMaster3();
 Description g502();
 // A USB keyboard: the usual keys, repeat, a scan code.
 Description usbKeyboard();
+
+// Touchpads, each with the figures its kernel driver gives the real one.
+// A Synaptics clickpad on I2C (hid-multitouch), as Dell laptops carry it: two
+// slots, though it counts up to three fingers through BTN_TOOL_TRIPLETAP.
+Description synapticsI2cClickpad();
+// The I2C clickpad of Dell's XPS 15 9500 (an ELAN part through hid-multitouch):
+// five slots and a tool type per contact, which is how it reports palms.
+Description dellXps15Touchpad();
+// Apple's Magic Trackpad 2 over Bluetooth (hid-magicmouse): an external pad,
+// sixteen slots, pressure and contact size, no tool type and no timestamp.
+Description magicTrackpad2();
+// The first Magic Trackpad over Bluetooth: the pad whose driver sets a fuzz on
+// its position axes, which libinput's udev rule moves into LIBINPUT_FUZZ_*.
+Description magicTrackpad();
 
 // One device, present from construction until destruction (an unplug).
 class Device {
@@ -93,6 +112,97 @@ private:
     const bool highResolution;
     const int horizontalSign;
     int horizontalRemainder = 0;
+};
+
+// A finger's place on a touchpad in millimetres from the pad's centre: x to the
+// right, y towards the user.
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+// What a user does with fingers on a touchpad, as its driver reports it: type-B
+// multi-touch frames at the pad's report rate, in real time (each call returns
+// when its last frame is written). Each frame carries the slots that changed
+// (tracking id, tool type, position, pressure and contact size where the pad
+// has them), BTN_TOUCH and the BTN_TOOL_* of the finger count, the pointer
+// emulation of the oldest contact (ABS_X/ABS_Y, ABS_PRESSURE) and, where the
+// pad has it, MSC_TIMESTAMP. A pad with fewer slots than fingers reports the
+// extra fingers through BTN_TOOL_* alone, as real ones do.
+class Touchpad : public Device {
+public:
+    explicit Touchpad(const Description& description);
+
+    // Two fingers side by side swipe `millimetres` (negative: to the left), at
+    // `degrees` from the horizontal (positive: turning towards the user),
+    // starting and ending at rest, over `duration`.
+    void twoFingerSwipe(double millimetres, double degrees, std::chrono::milliseconds duration);
+    // Two fingers swipe up (negative) or down, straight.
+    void twoFingerVerticalSwipe(double millimetres, std::chrono::milliseconds duration);
+    // A short sideways flick: at full speed until the fingers leave the pad.
+    void flick(double millimetres, std::chrono::milliseconds duration);
+    // A sideways two-finger swipe of `millimetres`; then the second finger lifts
+    // and the first goes on alone, `alone` millimetres down and to the right.
+    void liftOneThenMove(double millimetres, double alone);
+    // Two fingers spread `millimetres` further apart (negative: pinch in).
+    void pinch(double millimetres, std::chrono::milliseconds duration);
+    // Three fingers side by side swipe sideways.
+    void threeFingerSwipe(double millimetres, std::chrono::milliseconds duration);
+    // Fingers side by side touch and leave together, without moving.
+    void tap(int fingers);
+    // One finger moves 4 mm to the right, as a hand moves the pointer a little.
+    void nudge();
+
+    // The steps gestures are made of.
+    // Puts fingers down at these points, one frame each.
+    void land(const std::vector<Point>& points);
+    // Moves the fingers that are down to these points (one per finger, in the
+    // order they landed) along straight lines over `duration`: easing in and
+    // out, or at full speed throughout (`flung`).
+    void glide(const std::vector<Point>& to, std::chrono::milliseconds duration, bool flung = false);
+    // Keeps the fingers still for `duration`, reporting as the pad does.
+    void rest(std::chrono::milliseconds duration);
+    // Lifts the fingers that landed last, `count` of them together.
+    void lift(int count = 1);
+    void liftAll();
+    int fingersDown() const { return static_cast<int>(contacts.size()); }
+
+private:
+    struct Contact {
+        Point at;
+        int slot = -1; // -1: beyond the pad's slots, counted by BTN_TOOL_* only
+        int trackingId = 0;
+        double firmness = 1; // no two touches press alike
+    };
+    struct Axis {
+        bool present = false;
+        std::int32_t minimum = 0;
+        std::int32_t maximum = 0;
+        std::int32_t resolution = 1;
+    };
+
+    void sendFrame(const std::vector<int>& changedSlots, const std::vector<int>& liftedSlots);
+    // Where the next gesture lands, near the pad's centre: a hand never lands
+    // twice on the very same spot.
+    Point nextPlace();
+    std::int32_t measure(std::uint16_t code, double share, const Contact& contact, int wobble) const;
+    std::int32_t unitsX(double millimetres) const;
+    std::int32_t unitsY(double millimetres) const;
+    bool has(std::uint16_t absoluteAxis) const;
+
+    std::array<Axis, ABS_CNT> axes{};
+    std::vector<std::uint16_t> toolKeys; // BTN_TOOL_FINGER.. as the pad has them
+    bool timestamps = false;
+    int slots = 0;
+    std::chrono::microseconds period;
+    std::vector<Contact> contacts; // in the order they landed
+    int nextTrackingId = 1;
+    int gestures = 0;
+    long framesSent = 0;
+    int lastToolKey = -1;
+    std::chrono::steady_clock::time_point nextFrame;
+    std::chrono::steady_clock::time_point lastFrame;
+    std::uint32_t timestamp = 0;
 };
 
 class Keyboard : public Device {

@@ -13,7 +13,7 @@
 #include "platform/linux/DeviceClassifier.h"
 #include "platform/linux/InputAccessCheck.h"
 #include "platform/linux/LinuxEventServices.h"
-#include "platform/linux/WheelDevice.h"
+#include "platform/linux/TakenDevice.h"
 #include "tap/TapWorker.h"
 
 #include <libudev.h>
@@ -24,13 +24,17 @@
 #include <sys/ioctl.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 using GuestDevices::AbsoluteAxis;
@@ -109,6 +113,34 @@ Description touchpad()
             .properties = {INPUT_PROP_POINTER, INPUT_PROP_BUTTONPAD}};
 }
 
+// An old single-touch pad: udev calls it a touchpad, but without slots two
+// fingers cannot be told apart.
+Description singleTouchPad()
+{
+    return {.name = "AlpsPS/2 ALPS GlidePoint",
+            .bus = BUS_I8042,
+            .vendor = 0x0002,
+            .product = 0x0008,
+            .phys = "isa0060/serio1/input0",
+            .keys = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_TOOL_FINGER, BTN_TOUCH, BTN_TOOL_DOUBLETAP,
+                     BTN_TOOL_TRIPLETAP},
+            .absoluteAxes = {{ABS_X, 0, 1023}, {ABS_Y, 0, 767}, {ABS_PRESSURE, 0, 127}},
+            .properties = {INPUT_PROP_POINTER}};
+}
+
+// A Logitech wheel mouse on a PS/2 port, as the kernel's psmouse driver
+// presents it in the IntelliMouse Explorer protocol, tilt wheel included.
+Description ps2WheelMouse()
+{
+    return {.name = "ImExPS/2 Logitech Wheel Mouse",
+            .bus = BUS_I8042,
+            .vendor = 0x0002,
+            .product = 0x0006,
+            .phys = "isa0060/serio1/input0",
+            .keys = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA},
+            .relativeAxes = {REL_X, REL_Y, REL_HWHEEL, REL_WHEEL}};
+}
+
 Description gamepad()
 {
     return {.name = "Microsoft X-Box 360 pad",
@@ -138,10 +170,13 @@ struct Row {
     Kind kind;
 };
 
-// Stands in for the USB parent that a virtual device lacks, so that udev gives
-// the originals their bus as it gives real ones (the copies get theirs from
-// Brisko's rule).
-const char* const usbParentRule = R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="usb-*", ENV{ID_BUS}="usb")";
+// Stand in for the USB and serio parents that a virtual device lacks, so that
+// udev gives the originals their bus as it gives real ones (the copies get
+// theirs from Brisko's rule). Bluetooth needs none: udev goes by the bus type.
+const char* const parentRules =
+    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="usb-*", ENV{ID_BUS}="usb")"
+    "\n"
+    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="isa0060/serio*", ENV{ID_BUS}="i8042")";
 
 struct Udev {
     std::unique_ptr<udev, decltype(&udev_unref)> context{udev_new(), udev_unref};
@@ -224,7 +259,7 @@ int main(int argc, char** argv)
         std::cout << std::left << std::setw(6) << (ok ? "PASS" : "FAIL") << what << '\n';
     };
 
-    std::ofstream("/etc/udev/rules.d/60-zz-test-usb-parent.rules") << usbParentRule << '\n';
+    std::ofstream("/etc/udev/rules.d/60-zz-test-parents.rules") << parentRules << '\n';
     if (!run(std::string(argv[1]) + " install --root / >/dev/null") || !run("udevadm control --reload-rules")) {
         std::cout << "FAIL  the access helper did not install its rules\n0 passed, 1 failed\n";
         return 1;
@@ -236,7 +271,10 @@ int main(int argc, char** argv)
         {consumerControl(), Kind::consumerControl},        {keyboardWithTouchpad(), Kind::keyboard},
         {GuestDevices::usbKeyboard(), Kind::keyboard},     {touchscreen(), Kind::touchscreen},
         {touchpad(), Kind::touchpad},                      {gamepad(), Kind::joystick},
-        {penTablet(), Kind::tablet},
+        {penTablet(), Kind::tablet},                       {ps2WheelMouse(), Kind::wheelPointer},
+        {GuestDevices::synapticsI2cClickpad(), Kind::touchpad},
+        {GuestDevices::magicTrackpad2(), Kind::touchpad},
+        {singleTouchPad(), Kind::slotlessTouchpad},
     };
     std::vector<std::unique_ptr<GuestDevices::Device>> plugged;
     for (const Row& row : rows)
@@ -264,10 +302,12 @@ int main(int argc, char** argv)
     verdict(!trustedAsUser(), "and fails when a mouse the rule grants stays unreadable");
 
     // A copy made by Brisko's own code, as the tap makes it.
-    WheelDevice::Opened opened = WheelDevice::open(g502);
+    const std::optional<DeviceTraits> g502Traits = DeviceTraits::fromSysfs("/sys", g502.substr(g502.rfind('/') + 1));
+    TakenDevice::Opened opened = g502Traits ? TakenDevice::open(g502, *g502Traits, DeviceClassifier::classify(*g502Traits))
+                                            : TakenDevice::Opened{};
     run("udevadm settle --timeout=60");
     const std::string copy = InputNodes::copyOf(GuestDevices::g502().name);
-    if (opened.probe != WheelDevice::Probe::taken || copy.empty()) {
+    if (opened.probe != TakenDevice::Probe::taken || copy.empty()) {
         verdict(false, "Brisko took the G502 and made its copy");
     } else {
         for (const char* property : {"ID_INPUT_MOUSE", "ID_BUS", "MOUSE_DPI"}) {
@@ -277,6 +317,57 @@ int main(int argc, char** argv)
                     std::string("the copy's ") + property + " is its source's: \"" + copied + "\" / \"" + source + '"');
         }
         verdict(!udev.tagged(copy, "uaccess"), "the rule grants no one Brisko's copy");
+    }
+
+    // Copies of touchpads and of a PS/2 mouse, made the same way, get what udev
+    // gives a real original of each: the bus as udev names it, and the entry of
+    // the hardware database that it finds through the bus (an I2C pad gets no
+    // bus, so no integration, on this udev, real or copied). A virtual original
+    // has no driver to find a PS/2 mouse's entry by, so only its copy is asked.
+    struct Inherited {
+        Description device;
+        std::string bus;
+        const char* property;
+        std::string value;
+        bool originalToo = true;
+    };
+    const std::vector<Inherited> inherited{
+        {touchpad(), "i8042", "ID_INPUT_TOUCHPAD_INTEGRATION", "internal"},
+        {GuestDevices::synapticsI2cClickpad(), "", "ID_INPUT_TOUCHPAD_INTEGRATION", ""},
+        {GuestDevices::magicTrackpad2(), "bluetooth", "ID_INPUT_TOUCHPAD_INTEGRATION", "external"},
+        {ps2WheelMouse(), "i8042", "MOUSE_DPI", "400@250", false},
+    };
+    std::vector<TakenDevice::Opened> takenCopies;
+    for (const Inherited& row : inherited) {
+        const std::string node = InputNodes::original(row.device.name);
+        const auto traits = DeviceTraits::fromSysfs("/sys", node.substr(node.rfind('/') + 1));
+        takenCopies.push_back(traits ? TakenDevice::open(node, *traits, DeviceClassifier::classify(*traits))
+                                     : TakenDevice::Opened{});
+    }
+    run("udevadm settle --timeout=60");
+    for (std::size_t i = 0; i < inherited.size(); ++i) {
+        const Inherited& row = inherited[i];
+        const std::string node = InputNodes::original(row.device.name);
+        const std::string copyNode = InputNodes::copyOf(row.device.name);
+        if (takenCopies[i].probe != TakenDevice::Probe::taken || copyNode.empty()) {
+            verdict(false, "Brisko took " + row.device.name + " and made its copy");
+            continue;
+        }
+        using Property = std::pair<const char*, std::string>;
+        const std::initializer_list<Property> properties{{"ID_BUS", row.bus}, {row.property, row.value}};
+        for (const auto& [property, value] : properties) {
+            const std::string source = udev.property(node, property);
+            const std::string copied = udev.property(copyNode, property);
+            verdict(copied == value && (!row.originalToo || source == value),
+                    row.device.name + ": the copy's " + property + " is \"" + copied + "\", its original's \"" + source
+                        + "\" (a real one's \"" + value + "\")");
+        }
+        verdict(!udev.tagged(copyNode, "uaccess"), row.device.name + ": the rule grants no one the copy");
+        // The desktop's libinput groups devices by physical path; a copy's
+        // carries Brisko's mark, which no rule can take off again.
+        std::cout << "      " << row.device.name << ": LIBINPUT_DEVICE_GROUP \""
+                  << udev.property(copyNode, "LIBINPUT_DEVICE_GROUP") << "\", its original's \""
+                  << udev.property(node, "LIBINPUT_DEVICE_GROUP") << "\"\n";
     }
     // The tap alone, with no controller to run its periodic check: only udev's
     // word can make it take a mouse plugged in later.

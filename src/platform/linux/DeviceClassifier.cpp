@@ -20,6 +20,15 @@ bool hasHorizontalWheel(const DeviceTraits& traits)
     return traits.relativeAxes.test(REL_HWHEEL) || traits.relativeAxes.test(REL_HWHEEL_HI_RES);
 }
 
+// Two fingers are told apart only through slots. A device that also lists the
+// code just below ABS_MT_SLOT claims every axis there is: libevdev and libinput
+// call that fake multi-touch and ignore its slots, and so does Brisko.
+bool hasTouchSlots(const DeviceTraits& traits)
+{
+    return traits.absoluteAxes.test(ABS_MT_SLOT) && !traits.absoluteAxes.test(ABS_MT_SLOT - 1)
+        && traits.absoluteAxes.test(ABS_MT_POSITION_X);
+}
+
 // What udev would say, from the capabilities alone: for a system without udev,
 // or a device it has not seen yet.
 DeviceTraits::UdevTags fromCapabilities(const DeviceTraits& traits)
@@ -53,10 +62,12 @@ Kind classify(const DeviceTraits& traits)
         return Kind::touchscreen;
     if (tags.tablet)
         return Kind::tablet;
-    if (tags.touchpad)
-        return Kind::touchpad;
+    // Before the touchpad: whatever udev also calls a joystick, the access rule
+    // never grants, so neither may the grab take it.
     if (tags.joystick)
         return Kind::joystick;
+    if (tags.touchpad)
+        return hasTouchSlots(traits) ? Kind::touchpad : Kind::slotlessTouchpad;
     if (tags.mouse)
         return hasHorizontalWheel(traits) ? Kind::wheelPointer : Kind::pointer;
     if (hasHorizontalWheel(traits))
@@ -71,7 +82,7 @@ bool isOwn(std::string_view name, std::string_view phys)
 
 bool isTaken(Kind kind)
 {
-    return kind == Kind::wheelPointer;
+    return kind == Kind::wheelPointer || kind == Kind::touchpad;
 }
 
 const char* name(Kind kind)
@@ -87,6 +98,8 @@ const char* name(Kind kind)
         return "consumer control";
     case Kind::touchpad:
         return "touchpad";
+    case Kind::slotlessTouchpad:
+        return "touchpad without slots";
     case Kind::touchscreen:
         return "touchscreen";
     case Kind::tablet:

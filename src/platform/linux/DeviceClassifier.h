@@ -9,15 +9,16 @@
 namespace DeviceClassifier {
 
 enum class Kind {
-    wheelPointer,    // a mouse or trackball with a horizontal wheel: taken
-    pointer,         // a pointer without one: nothing to scrub
-    keyboard,        // never: its keys would run through Brisko
-    consumerControl, // a receiver's media-key node, often with "AC Pan" (REL_HWHEEL)
-    touchpad,
+    wheelPointer,     // a mouse or trackball with a horizontal wheel: taken
+    pointer,          // a pointer without one: nothing to scrub
+    keyboard,         // never: its keys would run through Brisko
+    consumerControl,  // a receiver's media-key node, often with "AC Pan" (REL_HWHEEL)
+    touchpad,         // with multi-touch slots, so two fingers can be told apart: taken
+    slotlessTouchpad, // single-touch, or multi-touch without slots: no two fingers to follow
     touchscreen,
     tablet,
     joystick,
-    brisko,          // Brisko's own frame keyboard and copies
+    brisko,           // Brisko's own frame keyboard and copies
     other,
 };
 

@@ -2,6 +2,8 @@
 
 #include <libudev.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,25 +19,25 @@ std::string readLine(const std::string& path)
     return line;
 }
 
-// udev's verdicts, once udev has seen the device; a tree that is not the
-// system's own (or a system without udev) has none.
-std::optional<DeviceTraits::UdevTags> udevTags(const std::string& syspath)
+// udev's verdicts and kept fuzz, once udev has seen the device; a tree that is
+// not the system's own (or a system without udev) has none.
+void readUdev(const std::string& syspath, DeviceTraits& traits)
 {
     // One context a thread for its life: making one reads udev's
     // configuration, and the access check asks for every device every two
     // seconds. libudev objects are not to be shared between threads.
     thread_local const std::unique_ptr<udev, decltype(&udev_unref)> context(udev_new(), udev_unref);
     if (!context)
-        return std::nullopt;
+        return;
     const std::unique_ptr<udev_device, decltype(&udev_device_unref)> device(
         udev_device_new_from_syspath(context.get(), syspath.c_str()), udev_device_unref);
     if (!device || !udev_device_get_is_initialized(device.get()))
-        return std::nullopt;
+        return;
     const auto tag = [&](const char* property) {
         const char* value = udev_device_get_property_value(device.get(), property);
         return value && std::string_view(value) == "1";
     };
-    return DeviceTraits::UdevTags{
+    traits.udev = DeviceTraits::UdevTags{
         .mouse = tag("ID_INPUT_MOUSE"),
         .keyboard = tag("ID_INPUT_KEYBOARD"),
         .touchpad = tag("ID_INPUT_TOUCHPAD"),
@@ -43,6 +45,12 @@ std::optional<DeviceTraits::UdevTags> udevTags(const std::string& syspath)
         .tablet = tag("ID_INPUT_TABLET"),
         .joystick = tag("ID_INPUT_JOYSTICK"),
     };
+    for (std::size_t code = 0; code < traits.fuzzKeptByUdev.size(); ++code) {
+        std::array<char, 20> property{};
+        std::snprintf(property.data(), property.size(), "LIBINPUT_FUZZ_%02zx", code);
+        if (const char* value = udev_device_get_property_value(device.get(), property.data()))
+            traits.fuzzKeptByUdev[code] = static_cast<std::int32_t>(std::strtol(value, nullptr, 10));
+    }
 }
 
 } // namespace
@@ -92,6 +100,6 @@ std::optional<DeviceTraits> DeviceTraits::fromSysfs(const std::string& sysRoot, 
     traits.relativeAxes = parseCapabilities<REL_CNT>(readLine(device + "capabilities/rel"));
     traits.absoluteAxes = parseCapabilities<ABS_CNT>(readLine(device + "capabilities/abs"));
     traits.properties = parseCapabilities<INPUT_PROP_CNT>(readLine(device + "properties"));
-    traits.udev = udevTags(sysRoot + "/class/input/" + eventName);
+    readUdev(sysRoot + "/class/input/" + eventName, traits);
     return traits;
 }

@@ -2,6 +2,7 @@
 
 #include <linux/input.h>
 
+#include <array>
 #include <bitset>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ struct DeviceTraits {
     std::bitset<ABS_CNT> absoluteAxes;
     std::bitset<INPUT_PROP_CNT> properties;
     std::optional<UdevTags> udev;
+    // The kernel's fuzz of each absolute axis where libinput's udev rule moved
+    // it into a property (LIBINPUT_FUZZ_<code>) and set the kernel's to zero.
+    std::array<std::int32_t, ABS_CNT> fuzzKeptByUdev{};
 
     // Reads /sys/class/input/EVENT under `sysRoot` ("event3"); nothing when the
     // device is gone.

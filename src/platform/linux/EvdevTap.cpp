@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <ctime>
 #include <dirent.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -147,13 +149,14 @@ void EvdevTap::rescan()
             continue;
         const std::optional<DeviceTraits> traits =
             DeviceTraits::fromSysfs(sysRoot, node.substr(node.find_last_of('/') + 1));
-        if (!traits || !DeviceClassifier::isTaken(DeviceClassifier::classify(*traits))) {
+        const DeviceClassifier::Kind kind = traits ? DeviceClassifier::classify(*traits) : DeviceClassifier::Kind::other;
+        if (!traits || !DeviceClassifier::isTaken(kind)) {
             const std::lock_guard guard(devicesLock);
             ignoredNodes.insert(identity);
             continue;
         }
-        WheelDevice::Opened opened = WheelDevice::open(node);
-        if (opened.probe == WheelDevice::Probe::taken) {
+        TakenDevice::Opened opened = TakenDevice::open(node, *traits, kind);
+        if (opened.probe == TakenDevice::Probe::taken) {
             const std::lock_guard guard(devicesLock);
             devices.push_back(std::move(opened.device));
         }
@@ -173,7 +176,7 @@ void EvdevTap::rebuildPollSet()
 
 void EvdevTap::closeDevices()
 {
-    std::vector<std::unique_ptr<WheelDevice>> closing;
+    std::vector<std::unique_ptr<TakenDevice>> closing;
     {
         const std::lock_guard guard(devicesLock);
         closing.swap(devices);
@@ -188,7 +191,7 @@ void EvdevTap::run()
         rebuildPollSet();
     while (!stopRequested) {
         watchdog.loopWaiting();
-        const int ready = ::poll(pollSet.data(), pollSet.size(), -1);
+        const int ready = ::poll(pollSet.data(), pollSet.size(), pollTimeout());
         watchdog.loopBusy();
         if (ready < 0 && errno != EINTR)
             break;
@@ -216,6 +219,7 @@ void EvdevTap::run()
         if (rescanRequested)
             rescan();
         serviceDevices();
+        serviceDeadlines();
     }
     watchdog.loopWaiting();
     closeDevices();
@@ -242,25 +246,70 @@ void EvdevTap::drainDevices()
     serviceDevices();
 }
 
+double EvdevTap::now()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_MONOTONIC, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+int EvdevTap::pollTimeout() const
+{
+    // Only this thread changes the list, so reading it needs no lock.
+    std::optional<double> earliest;
+    for (const auto& device : devices) {
+        if (const std::optional<double> due = device->deadline())
+            earliest = earliest ? std::min(*earliest, *due) : *due;
+    }
+    if (!earliest)
+        return -1;
+    return static_cast<int>(std::clamp(std::ceil((*earliest - now()) * 1000.0), 0.0, 1000.0));
+}
+
+void EvdevTap::serviceDeadlines()
+{
+    const double time = now();
+    for (std::size_t i = firstDevicePoll; i < pollSet.size(); ++i) {
+        TakenDevice& device = *devices[i - firstDevicePoll];
+        const std::optional<double> due = device.deadline();
+        if (pollSet[i].fd < 0 || !due || *due > time)
+            continue;
+        if (device.onTime(time, [this](const ScrollSample& sample) { return handleSample(sample); })
+            != DeviceForwarder::Status::drained)
+            markLost(i);
+    }
+    forgetLostDevices();
+}
+
+void EvdevTap::markLost(std::size_t pollIndex)
+{
+    // Unplugged mid-gesture, or its clone broke: not an error, the device is
+    // let go and the next check takes it again if it is still there.
+    pollSet[pollIndex].fd = -1;
+    anyLost = true;
+}
+
 void EvdevTap::serviceDevices()
 {
-    bool lost = false;
     for (std::size_t i = firstDevicePoll; i < pollSet.size(); ++i) {
-        if (pollSet[i].revents == 0)
+        if (pollSet[i].revents == 0 || pollSet[i].fd < 0)
             continue;
         // Only this thread changes the list, so reading it needs no lock.
-        WheelDevice* device = devices[i - firstDevicePoll].get();
+        TakenDevice* device = devices[i - firstDevicePoll].get();
         const DeviceForwarder::Status status =
-            device->readAvailable([this](const InputFrame& frame) { return handleWheel(frame); });
-        if (status != DeviceForwarder::Status::drained) {
-            // Unplugged mid-roll, or its clone broke: not an error, the device
-            // is let go and the next check takes it again if it is still there.
-            pollSet[i].fd = -1;
-            lost = true;
-        }
+            device->readAvailable([this](const InputFrame& frame) { return handleWheel(frame); },
+                                  [this](const ScrollSample& sample) { return handleSample(sample); });
+        if (status != DeviceForwarder::Status::drained)
+            markLost(i);
     }
-    if (!lost)
+    forgetLostDevices();
+}
+
+void EvdevTap::forgetLostDevices()
+{
+    if (!anyLost)
         return;
+    anyLost = false;
     {
         const std::lock_guard guard(devicesLock);
         for (std::size_t i = pollSet.size() - 1; i >= firstDevicePoll; --i) {
@@ -270,6 +319,20 @@ void EvdevTap::serviceDevices()
     }
     rebuildPollSet();
     devicesLost = true;
+}
+
+TouchpadForwarder::Verdict EvdevTap::handleSample(const ScrollSample& sample)
+{
+    if (!enabled)
+        return {.hold = ContactEditor::Hold::nothing, .stopCoasting = true};
+    TapEvent event{.deltas = {.dx = sample.dx, .dy = sample.dy, .continuous = true},
+                   .phase = sample.phase,
+                   .momentumPhase = sample.momentumPhase};
+    const TapEvent* result = callback(TapEventType::scrollWheel, &event, userData);
+    const ContactEditor::Hold hold = !result || event.zeroed ? ContactEditor::Hold::everything
+                                     : event.stripped        ? ContactEditor::Hold::horizontal
+                                                             : ContactEditor::Hold::nothing;
+    return {.hold = hold, .stopCoasting = event.momentumStopped};
 }
 
 WheelFilter EvdevTap::handleWheel(const InputFrame& frame)

@@ -2,7 +2,7 @@
 
 #include "platform/linux/DeviceArrivals.h"
 #include "platform/linux/TapWatchdog.h"
-#include "platform/linux/WheelDevice.h"
+#include "platform/linux/TakenDevice.h"
 #include "tap/EventServices.h"
 
 #include <atomic>
@@ -18,9 +18,11 @@
 #include <vector>
 
 // The Linux tap: grabs every device the classifier takes (pointers with a
-// horizontal wheel), forwards their frames to clones, and hands frames with
-// wheel movement to the worker's callback. Its loop is a poll over the devices
-// and a wake-up descriptor.
+// horizontal wheel, touchpads), forwards their frames to clones, and hands
+// frames with wheel movement and touchpads' gesture samples to the worker's
+// callback. Its loop is a poll over the devices and a wake-up descriptor,
+// woken early when a touchpad has something timed to do (a coasting flick, a
+// held lift).
 //
 // Threading: run() and everything it calls are the tap thread's; setEnabled,
 // isEnabled, invalidate and stop are safe from any thread. A watchdog releases
@@ -68,7 +70,14 @@ public:
 
 private:
     WheelFilter handleWheel(const InputFrame& frame);
+    TouchpadForwarder::Verdict handleSample(const ScrollSample& sample);
+    static double now();
+    // How long the poll may sleep: until the first device's deadline.
+    int pollTimeout() const;
     void serviceDevices();
+    void serviceDeadlines();
+    void markLost(std::size_t pollIndex);
+    void forgetLostDevices();
     void drainDevices();
     void rebuildPollSet();
     void closeDevices();
@@ -97,7 +106,7 @@ private:
     // Guards the device list and the set of nodes known not to be wheel
     // pointers; taken only to change or copy them, never while reading events.
     mutable std::mutex devicesLock;
-    std::vector<std::unique_ptr<WheelDevice>> devices;
+    std::vector<std::unique_ptr<TakenDevice>> devices;
     std::set<std::string> ignoredNodes;
 
     // Tap thread only: the wake-up descriptor, udev's announcements, then the
@@ -105,6 +114,7 @@ private:
     static constexpr std::size_t arrivalsPoll = 1;
     static constexpr std::size_t firstDevicePoll = 2;
     std::vector<pollfd> pollSet;
+    bool anyLost = false;
     DeviceArrivals arrivals;
     std::atomic<int> rescanCount{0};
 

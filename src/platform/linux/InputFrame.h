@@ -8,9 +8,10 @@
 #include <cstddef>
 #include <span>
 
-// One evdev frame: the events of a device up to and including SYN_REPORT.
+// One evdev frame: the events of a device up to and including SYN_REPORT,
+// with room for a touchpad reporting every value of five fingers at once.
 struct InputFrame {
-    static constexpr std::size_t capacity = 64;
+    static constexpr std::size_t capacity = 96;
 
     std::array<input_event, capacity> events{};
     std::size_t count = 0;
@@ -31,6 +32,10 @@ enum class WheelFilter {
 namespace InputFrames {
 
 bool hasWheelMovement(const InputFrame& frame);
+
+// When the frame was reported: its last event's time, in seconds on the
+// device's clock (CLOCK_MONOTONIC for the devices Brisko takes).
+double timestamp(const InputFrame& frame);
 
 // The frame's scrolling in lines (one detent is one line, 120 high-resolution
 // units), signed so that rolling right gives a negative dx. Never continuous:

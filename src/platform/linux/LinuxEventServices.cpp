@@ -61,6 +61,16 @@ std::shared_ptr<TapRunLoop> LinuxEventServices::attachToCurrentThread(EventTap& 
     return static_cast<EvdevTap&>(attached).shared_from_this();
 }
 
+std::int64_t LinuxEventServices::scrollPhase(const TapEvent& event)
+{
+    return event.phase;
+}
+
+std::int64_t LinuxEventServices::momentumPhase(const TapEvent& event)
+{
+    return event.momentumPhase;
+}
+
 ScrollDeltas LinuxEventServices::deltas(const TapEvent& event)
 {
     return event.deltas;
@@ -74,6 +84,11 @@ void LinuxEventServices::stripHorizontal(TapEvent& event)
 void LinuxEventServices::zeroAllDeltas(TapEvent& event)
 {
     event.zeroed = true;
+}
+
+void LinuxEventServices::stopMomentum(TapEvent& event)
+{
+    event.momentumStopped = true;
 }
 
 void LinuxEventServices::postFrameKey(FrameKey key, bool down)

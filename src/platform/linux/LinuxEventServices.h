@@ -38,13 +38,14 @@ public:
     std::shared_ptr<EventTap> createTap(TapCallback callback, void* userData) override;
     std::shared_ptr<TapRunLoop> attachToCurrentThread(EventTap& tap) override;
 
-    std::int64_t scrollPhase(const TapEvent&) override { return 0; }
-    std::int64_t momentumPhase(const TapEvent&) override { return 0; }
+    std::int64_t scrollPhase(const TapEvent& event) override;
+    std::int64_t momentumPhase(const TapEvent& event) override;
     ScrollDeltas deltas(const TapEvent& event) override;
     bool modifiersHeld(const TapEvent&) override { return options.modifiers->held(); }
     std::int32_t targetProcess(const TapEvent&) override { return 0; }
     void stripHorizontal(TapEvent& event) override;
     void zeroAllDeltas(TapEvent& event) override;
+    void stopMomentum(TapEvent& event) override;
     void postFrameKey(FrameKey key, bool down) override;
     double uptime() override;
 

@@ -5,12 +5,6 @@
 
 namespace {
 
-double frameTime(const InputFrame& frame)
-{
-    const input_event& report = frame.events[frame.count - 1];
-    return static_cast<double>(report.input_event_sec) + static_cast<double>(report.input_event_usec) / 1e6;
-}
-
 int fingersOfTool(std::uint16_t code)
 {
     switch (code) {
@@ -36,7 +30,7 @@ TwoFingerTracker::TwoFingerTracker(Geometry padGeometry)
 {
 }
 
-int TwoFingerTracker::contactsDown() const
+int TwoFingerTracker::fingersDown() const
 {
     const int tracked = static_cast<int>(std::count_if(contacts.begin(), contacts.end(), [](const Contact& c) { return c.down; }));
     return std::max(tracked, toolFingers);
@@ -89,10 +83,10 @@ std::optional<ScrollSample> TwoFingerTracker::handle(const InputFrame& frame)
         }
     }
 
-    const double time = frameTime(frame);
+    const double time = InputFrames::timestamp(frame);
     const double elapsed = time - lastFrameTime;
     lastFrameTime = time;
-    const bool twoFingers = contactsDown() == 2 && !buttonDown;
+    const bool twoFingers = fingersDown() == 2 && !buttonDown;
     const bool countChanged = twoFingers != twoFingersLastFrame;
     twoFingersLastFrame = twoFingers;
 

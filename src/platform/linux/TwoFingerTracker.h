@@ -37,6 +37,8 @@ public:
 
     // The sample this frame makes, if any. Time is the frame's own timestamp.
     std::optional<ScrollSample> handle(const InputFrame& frame);
+    // Fingers on the pad after the last frame.
+    int fingersDown() const;
 
 private:
     struct Contact {
@@ -49,7 +51,6 @@ private:
         std::int32_t lastY = 0;
     };
 
-    int contactsDown() const;
     std::optional<ScrollSample> endGesture(double time);
 
     const Geometry geometry;

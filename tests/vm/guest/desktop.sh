@@ -96,6 +96,15 @@ open_window() {
   guest_pids+=("$window_pid")
   wait_until 30 xdotool search --name "^$name\$"
   window_id=$(xdotool search --name "^$name\$" | head -n 1)
+  # A window mapped while the window manager is still starting may stay
+  # unframed, and then it never takes the focus: map it again until it is framed.
+  local tries=0
+  until xprop -id "$window_id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ]; then echo "the window manager did not take $name" >&2; return 1; fi
+    if [ $((tries % 20)) -eq 0 ]; then xdotool windowunmap "$window_id"; xdotool windowmap "$window_id"; fi
+    sleep 0.1
+  done
   # xev names no process of its own; a real client does.
   xprop -id "$window_id" -f _NET_WM_PID 32c -set _NET_WM_PID "$window_pid"
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/linux/DeviceClassifier.h"
 #include "platform/linux/DeviceForwarder.h"
 #include "platform/linux/EvdevEventSource.h"
+#include "platform/linux/TouchpadForwarder.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,11 +16,13 @@ struct libevdev;
 struct libevdev_uinput;
 
 // One device that Brisko takes (DeviceClassifier), grabbed and cloned:
-// everything it sends reaches the system through the clone, as the tap decides.
+// everything it sends reaches the system through the clone, as the tap decides:
+// a wheel pointer's frames through a DeviceForwarder, a touchpad's through a
+// TouchpadForwarder.
 //
 // Threading: made, read and closed on the tap thread; releaseGrab() may also be
 // called from the watchdog. Closing ungrabs the device and removes its clone.
-class WheelDevice {
+class TakenDevice {
 public:
     enum class Probe {
         taken, // grabbed and cloned
@@ -27,15 +32,15 @@ public:
 
     struct Opened {
         Probe probe = Probe::retry;
-        std::unique_ptr<WheelDevice> device;
+        std::unique_ptr<TakenDevice> device;
     };
 
-    // Takes `devnode`, which the classifier chose.
-    static Opened open(const std::string& devnode);
+    // Takes `devnode`, which the classifier chose as `kind` from `traits`.
+    static Opened open(const std::string& devnode, const DeviceTraits& traits, DeviceClassifier::Kind kind);
 
-    ~WheelDevice();
-    WheelDevice(const WheelDevice&) = delete;
-    WheelDevice& operator=(const WheelDevice&) = delete;
+    ~TakenDevice();
+    TakenDevice(const TakenDevice&) = delete;
+    TakenDevice& operator=(const TakenDevice&) = delete;
 
     int fd() const { return fd_; }
     const std::string& devnode() const { return devnode_; }
@@ -43,21 +48,29 @@ public:
     // Whether `devnode` is still this device's node: event numbers are reused,
     // and a mouse unplugged and plugged in again may get the same one.
     bool isNodeOf(const struct stat& node) const;
+    bool isTouchpad() const { return touchpad_ != nullptr; }
     // Forwards what the device has sent since the last call.
-    DeviceForwarder::Status readAvailable(DeviceForwarder::WheelHandler onWheel)
+    DeviceForwarder::Status readAvailable(DeviceForwarder::WheelHandler onWheel,
+                                          TouchpadForwarder::SampleHandler onSample)
     {
-        return forwarder_.readAvailable(source_, onWheel);
+        return touchpad_ ? touchpad_->readAvailable(source_, onSample) : forwarder_.readAvailable(source_, onWheel);
+    }
+    // When onTime() is next due, on CLOCK_MONOTONIC in seconds.
+    std::optional<double> deadline() const { return touchpad_ ? touchpad_->deadline() : std::nullopt; }
+    DeviceForwarder::Status onTime(double now, TouchpadForwarder::SampleHandler onSample)
+    {
+        return touchpad_ ? touchpad_->onTime(now, onSample) : DeviceForwarder::Status::drained;
     }
 
     // Lets go of the device without closing anything, so its events reach the
     // system directly; safe from another thread while the fd is open.
     void releaseGrab();
-    // Lets go of every button and key the copy holds down; their names. Safe
+    // Lets go of every touch, button and key the copy holds down; their names. Safe
     // from another thread while the device is open.
     std::vector<std::string> releaseHeldOnCopy();
 
 private:
-    WheelDevice(int fd, std::string devnode, libevdev* evdev, int uinput, libevdev_uinput* clone);
+    TakenDevice(int fd, std::string devnode, libevdev* evdev, int uinput, libevdev_uinput* clone, bool touchpad);
 
     const int fd_;
     const std::string devnode_;
@@ -69,4 +82,5 @@ private:
     ino_t inode = 0;
     EvdevEventSource source_;
     DeviceForwarder forwarder_;
+    std::unique_ptr<TouchpadForwarder> touchpad_;
 };

@@ -1,0 +1,324 @@
+// A touchpad's frames through the forwarder to its copy, judged by the real
+// scrub engine, with what the desktop would read from the copy.
+
+#include "PadFrame.h"
+#include "PipePair.h"
+#include "engine/ScrubTracker.h"
+#include "platform/linux/MultiTouchState.h"
+#include "platform/linux/TouchpadForwarder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using InputEvents::codes;
+using InputEvents::Events;
+using PadFrames::Frame;
+using Hold = ContactEditor::Hold;
+
+// 40 units a millimetre on both axes: at 4 points a millimetre, 10 units are a
+// point and 100 units of the fingers' average travel are a frame.
+constexpr TwoFingerTracker::Geometry pad{40, 40};
+
+Events eventsOf(const Frame& frame)
+{
+    const InputFrame built = frame.build();
+    return Events(built.events.begin(), built.events.begin() + static_cast<std::ptrdiff_t>(built.count));
+}
+
+// The forwarder between two pipes, with the scrub engine answering its samples
+// as the worker would, and the desktop's view of the copy.
+class Rig {
+public:
+    bool inHost = true;
+    bool momentumOn = true;
+    std::vector<ScrollSample> samples;
+    std::int64_t frames = 0;
+    MultiTouchState desktop; // what a reader of the copy knows
+    Events copied;           // everything written to the copy
+
+    Rig() : forwarder(pipes.clone[1], pad, MultiTouchState{}) {}
+
+    void send(const Frame& frame)
+    {
+        pipes.send(eventsOf(frame));
+        ASSERT_EQ(forwarder.readAvailable(pipes.source, [this](const ScrollSample& s) { return judge(s); }),
+                  TouchpadForwarder::Status::drained);
+        readCopy();
+    }
+    void passTime(double now)
+    {
+        ASSERT_EQ(forwarder.onTime(now, [this](const ScrollSample& s) { return judge(s); }),
+                  TouchpadForwarder::Status::drained);
+        readCopy();
+    }
+    std::optional<double> deadline() const { return forwarder.deadline(); }
+    // Two fingers land at 0 ms and move together `steps` frames 10 ms apart,
+    // each frame `dx`, `dy` units further.
+    void swipe(int steps, int dx, int dy);
+
+    int touchesShown() const
+    {
+        int touches = 0;
+        for (int slot = 0; slot < MultiTouchState::maxSlots; ++slot)
+            touches += desktop.slotValue(slot, ABS_MT_TRACKING_ID) >= 0 ? 1 : 0;
+        return touches;
+    }
+    std::int32_t shownX(int slot) const { return desktop.slotValue(slot, ABS_MT_POSITION_X); }
+    std::int32_t shownY(int slot) const { return desktop.slotValue(slot, ABS_MT_POSITION_Y); }
+    int copiedButtons() const
+    {
+        int count = 0;
+        for (const input_event& event : copied)
+            count += event.type == EV_KEY && event.code == BTN_LEFT ? 1 : 0;
+        return count;
+    }
+
+private:
+    TouchpadForwarder::Verdict judge(const ScrollSample& sample)
+    {
+        samples.push_back(sample);
+        ScrubTuning tuning;
+        tuning.momentum = momentumOn;
+        const ScrubResult result = engine.handle(sample, tuning, [this] { return inHost; });
+        frames += result.frames;
+        const Hold hold = result.action == EventAction::consume           ? Hold::everything
+                          : result.action == EventAction::stripHorizontal ? Hold::horizontal
+                                                                          : Hold::nothing;
+        return {.hold = hold, .stopCoasting = sample.momentumPhase != 0 && (!momentumOn || !inHost)};
+    }
+    void readCopy()
+    {
+        for (const input_event& event : pipes.received()) {
+            desktop.apply(event);
+            copied.push_back(event);
+        }
+    }
+
+    PipePair::Pipes pipes;
+    ScrubTracker engine;
+    TouchpadForwarder forwarder;
+};
+
+Frame twoDown(int ms)
+{
+    return Frame(ms).touch(0, 1, 1000, 1000).touch(1, 2, 1400, 1000).key(BTN_TOUCH, 1).key(BTN_TOOL_DOUBLETAP, 1);
+}
+
+Frame bothLift(int ms)
+{
+    return Frame(ms).lift(0).lift(1).key(BTN_TOUCH, 0).key(BTN_TOOL_DOUBLETAP, 0);
+}
+
+// Both fingers `steps` frames 10 ms apart from `ms` on, each frame `dx`, `dy`
+// units further.
+std::vector<Frame> glide(int ms, int steps, int dx, int dy)
+{
+    std::vector<Frame> frames;
+    for (int i = 1; i <= steps; ++i)
+        frames.push_back(Frame(ms + 10 * i).move(0, 1000 + dx * i, 1000 + dy * i).move(1, 1400 + dx * i, 1000 + dy * i));
+    return frames;
+}
+
+void Rig::swipe(int steps, int dx, int dy)
+{
+    send(twoDown(0));
+    for (const Frame& frame : glide(0, steps, dx, dy))
+        send(frame);
+}
+
+struct GestureCase {
+    const char* name;
+    bool inHost;
+    int dx;              // units a frame, both fingers
+    int dy;
+    bool xMovesOnCopy;   // any finger's X changed on the copy while down
+    bool yMovesOnCopy;
+    std::int64_t frames; // stepped
+};
+
+class Gestures : public testing::TestWithParam<GestureCase> {};
+
+TEST_P(Gestures, TheCopyShowsWhatTheScrubLeaves)
+{
+    const GestureCase& c = GetParam();
+    Rig rig;
+    rig.inHost = c.inHost;
+    rig.swipe(10, c.dx, c.dy);
+    EXPECT_EQ(rig.shownX(0) != 1000 || rig.shownX(1) != 1400, c.xMovesOnCopy);
+    EXPECT_EQ(rig.shownY(0) != 1000, c.yMovesOnCopy);
+    EXPECT_EQ(rig.frames, c.frames);
+    EXPECT_EQ(rig.touchesShown(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoFingers, Gestures,
+    testing::Values(
+        // 10 frames of 40 units = 400 units = 40 points = 4 frames; the
+        // fingers moving left step forward.
+        GestureCase{"SidewaysInTheHost", true, -40, 0, false, false, 4},
+        GestureCase{"SidewaysRightStepsBack", true, 40, 0, false, false, -4},
+        // Before the decision the vertical part passes, so that a vertical
+        // scroll starts without a stutter.
+        GestureCase{"DiagonalButMostlySideways", true, -40, 20, false, true, 4},
+        GestureCase{"SidewaysElsewhere", false, -40, 0, true, false, 0},
+        GestureCase{"VerticalInTheHostScrollsButNeverSideways", true, 5, 40, false, true, 0},
+        GestureCase{"VerticalElsewhere", false, 5, 40, true, true, 0}),
+    [](const testing::TestParamInfo<GestureCase>& param) { return std::string(param.param.name); });
+
+TEST(TouchpadForwarder, ElsewhereTheCopyGetsEveryFrameAsItCame)
+{
+    Rig rig;
+    rig.inHost = false;
+    Events sent = eventsOf(twoDown(0));
+    rig.send(twoDown(0));
+    for (const Frame& frame : glide(0, 6, -40, 10)) {
+        const Events events = eventsOf(frame);
+        sent.insert(sent.end(), events.begin(), events.end());
+        rig.send(frame);
+    }
+    const Events lift = eventsOf(bothLift(80));
+    sent.insert(sent.end(), lift.begin(), lift.end());
+    rig.send(bothLift(80));
+    EXPECT_EQ(codes(rig.copied), codes(sent));
+    EXPECT_FALSE(rig.deadline());
+}
+
+TEST(TouchpadForwarder, AScrubbedFlickLiftsOnTheCopyOnlyAfterTheTapTime)
+{
+    Rig rig;
+    rig.momentumOn = false;
+    rig.swipe(8, -60, 0);
+    ASSERT_GT(rig.frames, 0);
+    rig.send(bothLift(90));
+    // A tap to the desktop: two fingers down and up within 180 ms, unmoved.
+    EXPECT_EQ(rig.touchesShown(), 2) << "the lift reached the copy within the tap time";
+    ASSERT_TRUE(rig.deadline());
+    rig.passTime(0.2);
+    EXPECT_EQ(rig.touchesShown(), 2);
+    rig.passTime(TouchpadForwarder::tapWindow);
+    EXPECT_EQ(rig.touchesShown(), 0);
+    EXPECT_EQ(rig.desktop.currentSlot(), 1) << "the slot the pad's own next events expect";
+    EXPECT_FALSE(rig.deadline());
+    EXPECT_EQ(rig.copiedButtons(), 0);
+}
+
+TEST(TouchpadForwarder, FramesWhileALiftIsHeldArriveAsOneFrameOfWhereTheFingersAre)
+{
+    Rig rig;
+    rig.momentumOn = false;
+    rig.swipe(8, -60, 0);
+    // One finger lifts early; the other goes on to point.
+    rig.send(Frame(90).lift(1).key(BTN_TOOL_DOUBLETAP, 0).key(BTN_TOOL_FINGER, 1));
+    rig.send(Frame(100).move(0, 500, 1100));
+    rig.send(Frame(110).move(0, 480, 1150));
+    EXPECT_EQ(rig.touchesShown(), 2);
+    const std::size_t before = rig.copied.size();
+    rig.passTime(0.3);
+    EXPECT_EQ(rig.touchesShown(), 1);
+    EXPECT_EQ(rig.shownX(0), 480);
+    EXPECT_EQ(rig.shownY(0), 1150);
+    const Events released(rig.copied.begin() + static_cast<std::ptrdiff_t>(before), rig.copied.end());
+    EXPECT_EQ(std::count_if(released.begin(), released.end(),
+                            [](const input_event& e) { return e.type == EV_SYN && e.code == SYN_REPORT; }),
+              1);
+    // Pointing goes on one to one.
+    rig.send(Frame(320).move(0, 470, 1150));
+    EXPECT_EQ(rig.shownX(0), 470);
+}
+
+TEST(TouchpadForwarder, AfterAScrubTheRemainingFingerIsShownWhereItIsInTheFrameItBecomesAlone)
+{
+    Rig rig;
+    rig.momentumOn = false;
+    rig.swipe(10, -40, 0);
+    // Long past the tap time: nothing is held back.
+    rig.send(Frame(400).lift(1).key(BTN_TOOL_DOUBLETAP, 0).key(BTN_TOOL_FINGER, 1));
+    EXPECT_EQ(rig.touchesShown(), 1);
+    EXPECT_EQ(rig.shownX(0), 600) << "the copy still shows the finger where the scrub held it";
+    EXPECT_EQ(rig.desktop.currentSlot(), 1) << "the slot is pointed back where the pad's next events expect";
+    rig.send(Frame(410).move(0, 620, 1000));
+    EXPECT_EQ(rig.shownX(0), 620);
+}
+
+TEST(TouchpadForwarder, AnUnjudgedTwoFingerTapReachesTheDesktopAtOnce)
+{
+    Rig rig;
+    rig.send(twoDown(0));
+    rig.send(Frame(30).move(0, 1004, 1000).move(1, 1404, 1000));
+    rig.send(bothLift(80));
+    EXPECT_EQ(rig.touchesShown(), 0);
+    EXPECT_FALSE(rig.deadline());
+}
+
+TEST(TouchpadForwarder, AClickDuringAScrubNeverReachesTheDesktop)
+{
+    Rig rig;
+    rig.swipe(8, -60, 0);
+    rig.send(Frame(300).key(BTN_LEFT, 1));
+    rig.send(Frame(320).key(BTN_LEFT, 0));
+    EXPECT_EQ(rig.copiedButtons(), 0);
+
+    Rig elsewhere;
+    elsewhere.inHost = false;
+    elsewhere.swipe(8, -60, 0);
+    elsewhere.send(Frame(300).key(BTN_LEFT, 1));
+    elsewhere.send(Frame(320).key(BTN_LEFT, 0));
+    EXPECT_EQ(elsewhere.copiedButtons(), 2);
+}
+
+TEST(TouchpadForwarder, AFlickCoastsUntilItSlowsDownAndALandingFingerStopsIt)
+{
+    for (const bool land : {false, true}) {
+        SCOPED_TRACE(land ? "a finger lands" : "left alone");
+        Rig rig;
+        rig.swipe(6, -80, 0); // 8 points in 10 ms: 800 points/s
+        rig.send(bothLift(65));
+        const std::int64_t atRelease = rig.frames;
+        ASSERT_TRUE(rig.deadline());
+        double now = 0.065;
+        int ticks = 0;
+        while (const std::optional<double> due = rig.deadline()) {
+            now = *due;
+            rig.passTime(now);
+            if (land && ++ticks == 5)
+                rig.send(Frame(static_cast<int>(now * 1000) + 1).touch(0, 3, 2000, 1000).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1));
+            ASSERT_LT(now, 3.0) << "coasting never ends";
+        }
+        const ScrollSample& last = rig.samples.back();
+        EXPECT_EQ(last.momentumPhase, MomentumPhase::ended);
+        EXPECT_GT(rig.frames, atRelease) << "the flick stepped on after the lift";
+        if (land)
+            EXPECT_LT(last.time, 0.2);
+        else
+            // Decaying at 4 a second from 800 down to 40 points a second.
+            EXPECT_NEAR(now - 0.065, std::log(800.0 / 40.0) / 4.0, 0.1);
+        int began = 0;
+        for (const ScrollSample& sample : rig.samples)
+            began += sample.momentumPhase == MomentumPhase::began ? 1 : 0;
+        EXPECT_EQ(began, 1);
+    }
+}
+
+TEST(TouchpadForwarder, CoastingEndsWhenTheWorkerSaysSoAndNeverStartsForASlowLift)
+{
+    Rig rig;
+    rig.swipe(6, -80, 0);
+    rig.send(bothLift(65));
+    ASSERT_TRUE(rig.deadline());
+    rig.inHost = false; // the worker stops coasting that can step nothing
+    rig.passTime(*rig.deadline());
+    rig.passTime(0.5);
+    EXPECT_FALSE(rig.deadline());
+
+    Rig slow;
+    slow.swipe(30, -15, 0); // 1.5 points in 10 ms: 150 points/s
+    slow.send(bothLift(400));
+    EXPECT_FALSE(slow.deadline());
+}
+
+} // namespace

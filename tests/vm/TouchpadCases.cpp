@@ -1,0 +1,489 @@
+#include "TouchpadCases.h"
+
+#include "Eventually.h"
+#include "InputNodes.h"
+#include "WindowLog.h"
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <exception>
+#include <iomanip>
+#include <numbers>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using LibinputLog::Reading;
+
+void addFrameKeys(const std::string& presses, Outcome& outcome)
+{
+    static const std::regex press(R"(KEY_(\d+)(?:\*(\d+))?)");
+    for (auto match = std::sregex_iterator(presses.begin(), presses.end(), press); match != std::sregex_iterator();
+         ++match) {
+        const int code = std::stoi((*match)[1]);
+        const int count = (*match)[2].matched ? std::stoi((*match)[2]) : 1;
+        (code == KEY_RIGHT ? outcome.forward : code == KEY_LEFT ? outcome.backward : outcome.otherKeys) += count;
+    }
+}
+
+std::string frameKeysText(const Outcome& outcome)
+{
+    std::string text;
+    const auto add = [&](const char* name, int count) {
+        if (count > 0)
+            text += (text.empty() ? "" : " ") + std::string(name) + (count > 1 ? "*" + std::to_string(count) : "");
+    };
+    add("Right", outcome.forward);
+    add("Left", outcome.backward);
+    add("other", outcome.otherKeys);
+    return text.empty() ? "none" : text;
+}
+
+namespace {
+
+std::string windowsText(const Outcome& outcome)
+{
+    std::string text;
+    for (const auto& [window, line] : outcome.windows)
+        text += (text.empty() ? "" : ", ") + window + ": " + line;
+    return text.empty() ? "nothing" : text;
+}
+
+std::string detailOf(const Outcome& outcome, bool withBrisko)
+{
+    std::string text = "libinput: " + LibinputLog::describe(outcome.seen);
+    if (outcome.without)
+        text += "; without Brisko: " + LibinputLog::describe(*outcome.without);
+    if (withBrisko)
+        text += "; frame keys: " + frameKeysText(outcome);
+    return text + "; windows: " + windowsText(outcome);
+}
+
+Check steps(int direction, int frames, bool atAll)
+{
+    return [=](const Outcome& outcome, std::ostream& problems) {
+        const int wanted = direction > 0 ? outcome.forward : outcome.backward;
+        const int other = direction > 0 ? outcome.backward : outcome.forward;
+        const char* name = direction > 0 ? "Right" : "Left";
+        // A frame may be lost where the finger count changes, and one more
+        // gathered from rounding.
+        const bool counted = atAll ? wanted >= 1 : wanted >= frames - 2 && wanted <= frames + 1;
+        if (!counted || other != 0 || outcome.otherKeys != 0) {
+            problems << "Brisko's keyboard pressed " << frameKeysText(outcome) << ", not " << name;
+            if (!atAll)
+                problems << "*" << frames;
+            problems << "; ";
+        }
+    };
+}
+
+} // namespace
+
+int framesFor(double millimetres, double degrees)
+{
+    const double travel = std::abs(millimetres) * std::cos(degrees * std::numbers::pi / 180);
+    return static_cast<int>(travel * 4 / 10);
+}
+
+namespace Expect {
+
+Check all(std::vector<Check> checks)
+{
+    return [checks](const Outcome& outcome, std::ostream& problems) {
+        for (const Check& check : checks)
+            check(outcome, problems);
+    };
+}
+
+Check stepsForward(int frames)
+{
+    return steps(1, frames, false);
+}
+
+Check stepsBackward(int frames)
+{
+    return steps(-1, frames, false);
+}
+
+Check stepsForwardAtAll()
+{
+    return steps(1, 1, true);
+}
+
+Check stepsBackwardAtAll()
+{
+    return steps(-1, 1, true);
+}
+
+Check noFrameKeys()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (outcome.forward + outcome.backward + outcome.otherKeys != 0)
+            problems << "Brisko's keyboard pressed " << frameKeysText(outcome) << "; ";
+    };
+}
+
+Check scrollsVertically()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (outcome.seen.verticalScrolls == 0)
+            problems << "no vertical scroll; ";
+    };
+}
+
+Check scrollsHorizontally()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (outcome.seen.horizontalScrolls == 0)
+            problems << "no horizontal scroll; ";
+    };
+}
+
+Check noHorizontalScroll()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (outcome.seen.horizontalScrolls != 0)
+            problems << "the desktop scrolled sideways; ";
+    };
+}
+
+Check noButton()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (outcome.seen.buttons != 0)
+            problems << "the desktop got a button press (a tap); ";
+    };
+}
+
+Check pressesAButton()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (outcome.seen.buttons == 0)
+            problems << "no button press; ";
+    };
+}
+
+Check movesThePointer()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (outcome.seen.motion == 0)
+            problems << "the pointer did not move; ";
+    };
+}
+
+Check noTouchJumpOrOutOfRange()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (outcome.seen.touchJumps != 0)
+            problems << "libinput saw a touch jump; ";
+        if (outcome.seen.outOfRange != 0)
+            problems << "libinput saw a value out of the axis range; ";
+    };
+}
+
+Check gesture(std::string kind)
+{
+    return [kind](const Outcome& outcome, std::ostream& problems) {
+        if (std::find(outcome.seen.gestures.begin(), outcome.seen.gestures.end(), kind) == outcome.seen.gestures.end())
+            problems << "no " << kind << " gesture; ";
+    };
+}
+
+Check kindsAre(std::string kinds)
+{
+    return [kinds](const Outcome& outcome, std::ostream& problems) {
+        if (const std::string made = LibinputLog::kinds(outcome.seen); made != kinds)
+            problems << "the desktop made \"" << made << "\" of it, not \"" << kinds << "\"; ";
+    };
+}
+
+Check sameKindsAsWithoutBrisko()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (!outcome.without) {
+            problems << "no run without Brisko to compare with; ";
+            return;
+        }
+        const std::string with = LibinputLog::kinds(outcome.seen);
+        const std::string without = LibinputLog::kinds(*outcome.without);
+        if (with != without)
+            problems << "the desktop made \"" << with << "\" of it, \"" << without << "\" without Brisko; ";
+    };
+}
+
+Check onlyWindowReceives(std::string window, std::string label)
+{
+    return [window, label](const Outcome& outcome, std::ostream& problems) {
+        const std::regex only(label + R"((\*\d+)?)");
+        const auto found = outcome.windows.find(window);
+        if (found == outcome.windows.end() || !std::regex_match(found->second, only) || outcome.windows.size() != 1)
+            problems << "the windows received " << windowsText(outcome) << ", not " << window << ": " << label << "; ";
+    };
+}
+
+Check windowStepsAsSent(std::string window)
+{
+    return [window](const Outcome& outcome, std::ostream& problems) {
+        std::string sent;
+        if (outcome.forward > 0)
+            sent = "Right" + (outcome.forward > 1 ? "*" + std::to_string(outcome.forward) : "");
+        else if (outcome.backward > 0)
+            sent = "Left" + (outcome.backward > 1 ? "*" + std::to_string(outcome.backward) : "");
+        const auto found = outcome.windows.find(window);
+        if (sent.empty() || outcome.forward * outcome.backward != 0 || found == outcome.windows.end()
+            || found->second != sent || outcome.windows.size() != 1)
+            problems << "the windows received " << windowsText(outcome) << " of the frame keys "
+                     << frameKeysText(outcome) << "; ";
+    };
+}
+
+} // namespace Expect
+
+void Report::verdict(bool ok, const std::string& what, const std::string& detail, const std::string& knownFault)
+{
+    std::string verdict = ok ? "PASS" : "FAIL";
+    std::string note;
+    if (!knownFault.empty()) {
+        verdict = ok ? "FAIL" : "KNOWN";
+        note = ok ? "passes now: drop the mark of " + knownFault : knownFault;
+    }
+    (verdict == "PASS" ? passed : verdict == "KNOWN" ? known : failed) += 1;
+    out << std::left << std::setw(6) << verdict << what << '\n';
+    if (!detail.empty())
+        out << "      " << detail << '\n';
+    if (!note.empty())
+        out << "      " << note << '\n';
+    out.flush();
+}
+
+TouchpadRig::TouchpadRig(DesktopSession& session_, std::string logs, std::vector<TestPad> pads_)
+    : session(session_)
+    , pads(std::move(pads_))
+    , logs_(std::move(logs))
+{
+}
+
+TouchpadRig::~TouchpadRig() = default;
+
+bool TouchpadRig::startBrisko(const std::string& settings)
+{
+    forgetReaders();
+    const bool started = session.startBrisko(settings, {});
+    return eventually(10s, [this] {
+               for (const TestPad& pad : pads) {
+                   if (pad.device && pad.device->fingersDown() == 0 && !session.waitForCopy(pad.description.name, 0ms))
+                       return false;
+               }
+               return true;
+           })
+        && started;
+}
+
+std::string TouchpadRig::desktopNode(const TestPad& pad)
+{
+    const bool brisko = session.brisko() && session.brisko()->running();
+    return brisko ? InputNodes::copyOf(pad.description.name) : InputNodes::original(pad.description.name);
+}
+
+void TouchpadRig::forgetReaders()
+{
+    readers.clear();
+    current = nullptr;
+}
+
+LibinputLog::DebugEvents* TouchpadRig::reader(TestPad& pad, const std::string& node, Reading reading,
+                                             std::ostream& problems)
+{
+    std::unique_ptr<LibinputLog::DebugEvents>& slot = readers[pad.label];
+    if (slot && slot->devnode() == node && slot->reading() == reading && !slot->stale())
+        return slot.get();
+    std::string name = pad.label;
+    std::replace(name.begin(), name.end(), ' ', '-');
+    // Under emulation libinput may still be setting the device up when it
+    // says it added it, and miss what comes first, or lose the device's state
+    // to a SYN_DROPPED and read nothing more: a reader is trusted once it has
+    // seen the pointer move.
+    for (int start = 0; start < 3; ++start) {
+        slot.reset();
+        slot = std::make_unique<LibinputLog::DebugEvents>(
+            node, reading, logs_ + "/libinput-" + std::to_string(++readersStarted) + "-" + name + ".log");
+        if (!slot->waitUntilReading(20s))
+            continue;
+        for (int nudge = 0; nudge < 3; ++nudge) {
+            pad.device->nudge();
+            if (eventually(3s, [&] { return slot->summary().motion > 0; }))
+                return slot.get();
+        }
+    }
+    problems << "libinput debug-events on " << node << " saw nothing; ";
+    slot.reset();
+    return nullptr;
+}
+
+std::string TouchpadRig::prepare(const std::string& front)
+{
+    std::string problems;
+    DesktopSession::Window& window = session.window(front);
+    if (!session.bringToFront(window))
+        problems += front + " did not come to the front; ";
+    session.desktop().pointAt(window.id);
+    session.waitForQuiet(200ms);
+    session.forgetReceived();
+    return problems;
+}
+
+Outcome TouchpadRig::perform(TestPad& pad, const std::string& front, const std::string& node, Reading reading,
+                             const std::function<void(GuestDevices::Touchpad&)>& gesture, std::ostream& problems)
+{
+    Outcome outcome;
+    current = reader(pad, node, reading, problems);
+    if (!current)
+        return outcome;
+    problems << prepare(front);
+    current->skip();
+    act([&] { gesture(*pad.device); }, outcome);
+    settle(outcome);
+    outcome.seen = current->summary();
+    for (DesktopSession::Window& window : session.windows()) {
+        if (std::string line = WindowLog::summary(window.log.events()); !line.empty())
+            outcome.windows[window.name] = line;
+    }
+    problems << heldInput();
+    return outcome;
+}
+
+void TouchpadRig::act(const std::function<void()>& action, Outcome& outcome)
+{
+    std::atomic<bool> done = false;
+    std::exception_ptr failure;
+    std::thread hand([&] {
+        try {
+            action();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    while (!done) {
+        addFrameKeys(session.framesPosted(), outcome);
+        std::this_thread::sleep_for(20ms);
+    }
+    hand.join();
+    addFrameKeys(session.framesPosted(), outcome);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TouchpadRig::settle(Outcome& outcome, std::chrono::milliseconds quiet, std::chrono::milliseconds limit)
+{
+    const auto signature = [this] {
+        std::vector<std::uintmax_t> sizes{current ? current->size() : 0};
+        for (const DesktopSession::Window& window : session.windows())
+            sizes.push_back(window.log.size());
+        return sizes;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto last = signature();
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        const std::string keys = session.framesPosted();
+        addFrameKeys(keys, outcome);
+        const auto now = signature();
+        if (now != last || !keys.empty()) {
+            last = now;
+            quietSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - quietSince >= quiet) {
+            return;
+        }
+    }
+}
+
+std::string TouchpadRig::heldInput()
+{
+    std::vector<std::string> held;
+    eventually(2s, [&] { return (held = session.desktop().heldInput()).empty(); });
+    std::string problems;
+    for (const std::string& input : held)
+        problems += input + " stays held; ";
+    return problems;
+}
+
+namespace {
+
+std::vector<TestPad*> padsOf(TouchpadRig& rig, const TouchpadCase& c)
+{
+    std::vector<TestPad*> chosen;
+    for (TestPad& pad : rig.pads) {
+        if (c.pads.empty() || std::find(c.pads.begin(), c.pads.end(), pad.label) != c.pads.end())
+            chosen.push_back(&pad);
+    }
+    return chosen;
+}
+
+} // namespace
+
+int runTouchpadCases(TouchpadRig& rig, const std::vector<TouchpadCase>& cases, std::ostream& out)
+{
+    Report report(out);
+    std::map<std::pair<const TouchpadCase*, std::string>, LibinputLog::Summary> baseline;
+
+    if (rig.session.brisko() && rig.session.brisko()->running())
+        rig.session.endBrisko(SIGTERM);
+    rig.forgetReaders();
+    for (const TouchpadCase& c : cases) {
+        if (!c.gesture || !c.withoutBrisko)
+            continue;
+        for (TestPad* pad : padsOf(rig, c)) {
+            std::ostringstream problems;
+            const std::string node = rig.desktopNode(*pad);
+            Outcome outcome = rig.perform(*pad, TouchpadRig::host, node, c.reading, c.gesture, problems);
+            baseline[{&c, pad->label}] = outcome.seen;
+            c.withoutBrisko(outcome, problems);
+            const std::string detail = detailOf(outcome, false);
+            report.verdict(problems.str().empty(), c.what + " [" + pad->label + ", without Brisko]",
+                           problems.str().empty() ? detail : detail + "\n      " + problems.str());
+        }
+    }
+
+    if (!rig.startBrisko(""))
+        out << "Brisko did not take every pad within 10 s of starting\n";
+    for (const TouchpadCase& c : cases) {
+        if (c.step) {
+            if (c.once) {
+                c.step(rig, nullptr, report);
+            } else {
+                for (TestPad* pad : padsOf(rig, c))
+                    c.step(rig, pad, report);
+            }
+            continue;
+        }
+        for (const std::string front : {TouchpadRig::host, TouchpadRig::elsewhere}) {
+            const Check& check = front == TouchpadRig::host ? c.inHost : c.elsewhere;
+            if (!check || !c.gesture)
+                continue;
+            for (TestPad* pad : padsOf(rig, c)) {
+                const std::string what = c.what + " [" + pad->label + ", " + front + " in front]";
+                const std::string node = rig.desktopNode(*pad);
+                if (node.empty()) {
+                    report.verdict(false, what, "Brisko holds no copy of " + pad->description.name, c.knownFault);
+                    continue;
+                }
+                std::ostringstream problems;
+                Outcome outcome = rig.perform(*pad, front, node, c.reading, c.gesture, problems);
+                if (const auto found = baseline.find({&c, pad->label}); found != baseline.end())
+                    outcome.without = found->second;
+                check(outcome, problems);
+                const std::string detail = detailOf(outcome, true);
+                report.verdict(problems.str().empty(), what,
+                               problems.str().empty() ? detail : detail + "\n      " + problems.str(), c.knownFault);
+            }
+        }
+    }
+    if (report.known > 0)
+        out << report.known << " known faults, each filed\n";
+    out << report.passed << " passed, " << report.failed << " failed\n";
+    return report.failed;
+}
