@@ -14,6 +14,9 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 echo "== the side wheel on the desktop's input stack, in the VM"
 grep -E '^(PASS|FAIL|KNOWN) |known faults|passed, |Brisko idle' build/test-artifacts/desktop-vm-side-wheel/console.log | tr -d '\r'
 cat build/test-artifacts/desktop-vm-side-wheel/timing.txt
+echo "== two-finger scrubbing on the desktop's input stack, in the VM"
+grep -E '^(PASS|FAIL|KNOWN) |known faults|passed, ' build/test-artifacts/desktop-vm-touchpad/console.log | tr -d '\r'
+cat build/test-artifacts/desktop-vm-touchpad/timing.txt
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DBRISKO_SANITIZE="address;undefined" -DBRISKO_BUILD_BENCHMARKS=OFF

@@ -41,7 +41,8 @@ public:
     MultiTouchState desktop; // what a reader of the copy knows
     Events copied;           // everything written to the copy
 
-    Rig() : forwarder(pipes.clone[1], pad, MultiTouchState{}) {}
+    // `device`: what the pad's slots hold when the copy is made.
+    explicit Rig(const MultiTouchState& device = {}) : forwarder(pipes.clone[1], pad, device, MultiTouchState{}) {}
 
     void send(const Frame& frame)
     {
@@ -243,6 +244,29 @@ TEST(TouchpadForwarder, AfterAScrubTheRemainingFingerIsShownWhereItIsInTheFrameI
     EXPECT_EQ(rig.desktop.currentSlot(), 1) << "the slot is pointed back where the pad's next events expect";
     rig.send(Frame(410).move(0, 620, 1000));
     EXPECT_EQ(rig.shownX(0), 620);
+}
+
+// The kernel drops a slot value equal to the slot's last, even for a new touch;
+// the copy may hold something else there (a held position, or nothing yet).
+TEST(TouchpadForwarder, AFingerLandingWhereItsSlotLastWasIsShownWhereItIs)
+{
+    Rig rig;
+    rig.momentumOn = false;
+    rig.swipe(10, -40, 0);
+    rig.send(bothLift(400));
+    ASSERT_EQ(rig.shownX(0), 1000) << "held where the scrub froze it";
+    rig.send(Frame(600).touchInPlace(0, 5).touch(1, 6, 1300, 1000).key(BTN_TOUCH, 1).key(BTN_TOOL_DOUBLETAP, 1));
+    EXPECT_EQ(rig.shownX(0), 600);
+    EXPECT_EQ(rig.shownY(0), 1000);
+    EXPECT_EQ(rig.desktop.currentSlot(), 1);
+
+    MultiTouchState touchedBefore;
+    touchedBefore.setSlotValue(0, ABS_MT_POSITION_X, 700);
+    touchedBefore.setSlotValue(0, ABS_MT_POSITION_Y, 500);
+    Rig fresh(touchedBefore);
+    fresh.send(Frame(0).touchInPlace(0, 1).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1));
+    EXPECT_EQ(fresh.shownX(0), 700);
+    EXPECT_EQ(fresh.shownY(0), 500);
 }
 
 TEST(TouchpadForwarder, AnUnjudgedTwoFingerTapReachesTheDesktopAtOnce)

@@ -20,6 +20,8 @@ public:
         return add(EV_ABS, ABS_MT_SLOT, slot).add(EV_ABS, ABS_MT_POSITION_X, x).add(EV_ABS, ABS_MT_POSITION_Y, y);
     }
     Frame& moveX(int slot, int x) { return add(EV_ABS, ABS_MT_SLOT, slot).add(EV_ABS, ABS_MT_POSITION_X, x); }
+    // A touch whose position equals its slot's last one: the kernel sends none.
+    Frame& touchInPlace(int slot, int id) { return add(EV_ABS, ABS_MT_SLOT, slot).add(EV_ABS, ABS_MT_TRACKING_ID, id); }
     Frame& lift(int slot) { return add(EV_ABS, ABS_MT_SLOT, slot).add(EV_ABS, ABS_MT_TRACKING_ID, -1); }
     Frame& key(std::uint16_t code, int value) { return add(EV_KEY, code, value); }
 

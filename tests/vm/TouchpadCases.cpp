@@ -436,10 +436,14 @@ int runTouchpadCases(TouchpadRig& rig, const std::vector<TouchpadCase>& cases, s
     for (const TouchpadCase& c : cases) {
         if (!c.gesture || !c.withoutBrisko)
             continue;
+        // --verbose adds only libinput's messages, and on the pads' own
+        // frames (clamped to their axes) it has none worth its cost under
+        // emulation.
+        const Reading reading = c.reading == Reading::verbose ? Reading::plain : c.reading;
         for (TestPad* pad : padsOf(rig, c)) {
             std::ostringstream problems;
             const std::string node = rig.desktopNode(*pad);
-            Outcome outcome = rig.perform(*pad, TouchpadRig::host, node, c.reading, c.gesture, problems);
+            Outcome outcome = rig.perform(*pad, TouchpadRig::host, node, reading, c.gesture, problems);
             baseline[{&c, pad->label}] = outcome.seen;
             c.withoutBrisko(outcome, problems);
             const std::string detail = detailOf(outcome, false);

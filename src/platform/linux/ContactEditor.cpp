@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-ContactEditor::ContactEditor(TwoFingerTracker::Geometry padGeometry)
+ContactEditor::ContactEditor(TwoFingerTracker::Geometry padGeometry, const MultiTouchState& device,
+                             const MultiTouchState& copy)
     : geometry(padGeometry)
 {
+    for (int s = 0; s < maxSlots; ++s) {
+        Contact& contact = contacts[static_cast<std::size_t>(s)];
+        contact.x = {.real = device.slotValue(s, ABS_MT_POSITION_X), .shown = copy.slotValue(s, ABS_MT_POSITION_X)};
+        contact.y = {.real = device.slotValue(s, ABS_MT_POSITION_Y), .shown = copy.slotValue(s, ABS_MT_POSITION_Y)};
+    }
+    pointer.x = {.real = device.absValue(ABS_X), .shown = copy.absValue(ABS_X)};
+    pointer.y = {.real = device.absValue(ABS_Y), .shown = copy.absValue(ABS_Y)};
 }
 
 void ContactEditor::startTouchSet()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/InputFrame.h"
+#include "platform/linux/MultiTouchState.h"
 #include "platform/linux/TwoFingerTracker.h"
 
 #include <array>
@@ -25,7 +26,9 @@ public:
 
     static constexpr int maxSlots = TwoFingerTracker::maxSlots;
 
-    explicit ContactEditor(TwoFingerTracker::Geometry geometry);
+    // `device` is what the pad's slots hold now, `copy` what its copy's do:
+    // they differ for a copy made after the pad was last touched.
+    ContactEditor(TwoFingerTracker::Geometry geometry, const MultiTouchState& device, const MultiTouchState& copy);
 
     // The fingers on the pad changed: holds end, and the next edited frame
     // shows every contact where it really is.
@@ -56,7 +59,11 @@ private:
     };
     struct Contact {
         bool active = false;
-        bool landed = false; // in this frame: its first position is shown as it is
+        // Landed in this frame: its first position is shown as it is. A pad
+        // sends no position that equals its slot's last one, so a finger may
+        // land where the copy shows something else; it is put right at the
+        // frame's end.
+        bool landed = false;
         Position x;
         Position y;
     };
@@ -87,10 +94,13 @@ void ContactEditor::edit(const InputFrame& frame, Sink&& sink)
                     slot = event.value;
                 break;
             case ABS_MT_TRACKING_ID:
-                if (event.value >= 0 && !contact.active)
-                    contact = Contact{.active = true, .landed = true};
-                else if (event.value < 0)
+                if (event.value >= 0 && !contact.active) {
+                    contact.active = true;
+                    contact.landed = true;
+                    correctionsDue = true;
+                } else if (event.value < 0) {
                     contact.active = false;
+                }
                 break;
             case ABS_MT_POSITION_X:
                 out.value = contact.x.take(event.value, holdX && !contact.landed);

@@ -34,6 +34,10 @@ public:
     }
     // Axes below the slot codes (ABS_X, ABS_PRESSURE...).
     std::int32_t absValue(std::uint16_t code) const { return code < absolute.size() ? absolute[code] : 0; }
+    void setSlotValue(int slotIndex, std::uint16_t code, std::int32_t value)
+    {
+        slotValues[static_cast<std::size_t>(slotIndex)][code - firstSlotCode] = value;
+    }
     void setAbsValue(std::uint16_t code, std::int32_t value)
     {
         if (code < absolute.size())

@@ -79,13 +79,19 @@ std::unique_ptr<TouchpadForwarder> touchpadForwarder(const libevdev* evdev, int 
 {
     const TwoFingerTracker::Geometry geometry{.xUnitsPerMillimetre = unitsPerMillimetre(evdev, ABS_MT_POSITION_X, 69),
                                               .yUnitsPerMillimetre = unitsPerMillimetre(evdev, ABS_MT_POSITION_Y, 50)};
-    // The copy starts with the device's absolute values and no touches.
+    // The copy starts with the device's absolute values, but every slot value
+    // zero and no touches, whatever the pad's slots still hold.
     MultiTouchState shown;
     for (std::uint16_t code = 0; code < ABS_MT_SLOT; ++code) {
         if (libevdev_has_event_code(evdev, EV_ABS, code))
             shown.setAbsValue(code, libevdev_get_event_value(evdev, EV_ABS, code));
     }
-    return std::make_unique<TouchpadForwarder>(cloneFd, geometry, shown);
+    MultiTouchState device = shown;
+    for (int slot = 0; slot < std::min(libevdev_get_num_slots(evdev), MultiTouchState::maxSlots); ++slot) {
+        for (const unsigned code : {ABS_MT_POSITION_X, ABS_MT_POSITION_Y})
+            device.setSlotValue(slot, static_cast<std::uint16_t>(code), libevdev_get_slot_value(evdev, static_cast<unsigned>(slot), code));
+    }
+    return std::make_unique<TouchpadForwarder>(cloneFd, geometry, device, shown);
 }
 
 } // namespace

@@ -43,10 +43,11 @@ private:
     std::size_t count = 0;
 };
 
-TouchpadForwarder::TouchpadForwarder(int cloneFd, TwoFingerTracker::Geometry geometry, const MultiTouchState& shown)
+TouchpadForwarder::TouchpadForwarder(int cloneFd, TwoFingerTracker::Geometry geometry, const MultiTouchState& device,
+                                     const MultiTouchState& shown)
     : clone(cloneFd)
-    , tracker(geometry)
-    , editor(geometry)
+    , tracker(geometry, device)
+    , editor(geometry, device, shown)
     , shownState(shown)
     , intendedState(shown)
 {

@@ -44,8 +44,10 @@ public:
     // held back from the copy by more than this may not end as a tap there.
     static constexpr double tapMotionMillimetres = 1.0;
 
-    // `shown` is what the copy shows now (its state when it was made).
-    TouchpadForwarder(int cloneFd, TwoFingerTracker::Geometry geometry, const MultiTouchState& shown);
+    // `device` is what the pad holds now, `shown` what its copy shows (its
+    // state when it was made).
+    TouchpadForwarder(int cloneFd, TwoFingerTracker::Geometry geometry, const MultiTouchState& device,
+                      const MultiTouchState& shown);
 
     // Forwards everything the source has now.
     Status readAvailable(EventSource& source, SampleHandler onSample);

@@ -30,6 +30,16 @@ TwoFingerTracker::TwoFingerTracker(Geometry padGeometry)
 {
 }
 
+TwoFingerTracker::TwoFingerTracker(Geometry padGeometry, const MultiTouchState& device)
+    : geometry(padGeometry)
+{
+    for (int s = 0; s < maxSlots; ++s) {
+        Contact& contact = contacts[static_cast<std::size_t>(s)];
+        contact.x = contact.lastX = device.slotValue(s, ABS_MT_POSITION_X);
+        contact.y = contact.lastY = device.slotValue(s, ABS_MT_POSITION_Y);
+    }
+}
+
 int TwoFingerTracker::fingersDown() const
 {
     const int tracked = static_cast<int>(std::count_if(contacts.begin(), contacts.end(), [](const Contact& c) { return c.down; }));

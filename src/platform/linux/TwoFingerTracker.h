@@ -2,6 +2,7 @@
 
 #include "engine/ScrollSample.h"
 #include "platform/linux/InputFrame.h"
+#include "platform/linux/MultiTouchState.h"
 
 #include <array>
 #include <cstdint>
@@ -34,6 +35,9 @@ public:
     static constexpr int maxSlots = 16;
 
     explicit TwoFingerTracker(Geometry geometry);
+    // Starts from what the pad's slots hold now: a finger landing where its
+    // slot's last touch was brings no position of its own.
+    TwoFingerTracker(Geometry geometry, const MultiTouchState& device);
 
     // The sample this frame makes, if any. Time is the frame's own timestamp.
     std::optional<ScrollSample> handle(const InputFrame& frame);
