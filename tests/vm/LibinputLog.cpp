@@ -35,7 +35,9 @@ Summary parse(const std::string& output)
 {
     static const std::regex scroll(R"(vert\s+(-?[0-9.]+)/-?[0-9.]+(\*?)\s+horiz\s+(-?[0-9.]+)/-?[0-9.]+(\*?))");
     static const std::regex fingers(R"(\+?-?[0-9.]+s\s+(\d+))");
+    static const std::regex time(R"(^\+?(-?[0-9.]+)s)");
     Summary summary;
+    std::optional<double> firstGesture;
     std::istringstream lines(output);
     std::string line;
     while (std::getline(lines, line)) {
@@ -49,13 +51,19 @@ Summary parse(const std::string& output)
             continue;
         const std::string type = match[2];
         const std::string detail = match[3];
+        std::smatch stamp;
+        const std::optional<double> at =
+            std::regex_search(detail, stamp, time) ? std::optional(number(stamp[1])) : std::nullopt;
         if (type == "POINTER_SCROLL_FINGER") {
             std::smatch axes;
             if (!std::regex_search(detail, axes, scroll))
                 continue;
             // A stop (a zero on an axis that was scrolling) moves nothing.
-            if (axes[2] == "*" && number(axes[1]) != 0)
+            if (axes[2] == "*" && number(axes[1]) != 0) {
                 ++summary.verticalScrolls;
+                if (!summary.verticalScrollStart && firstGesture && at)
+                    summary.verticalScrollStart = *at - *firstGesture;
+            }
             if (axes[4] == "*" && number(axes[3]) != 0)
                 ++summary.horizontalScrolls;
         } else if (type == "POINTER_BUTTON") {
@@ -64,6 +72,8 @@ Summary parse(const std::string& output)
         } else if (type == "POINTER_MOTION") {
             ++summary.motion;
         } else if (type.starts_with("GESTURE_") && type.ends_with("_BEGIN")) {
+            if (!firstGesture)
+                firstGesture = at;
             const std::string kind = type.substr(8, type.size() - 8 - 6);
             std::smatch count;
             summary.gestures.push_back(kind + (std::regex_search(detail, count, fingers) ? count[1].str() : ""));

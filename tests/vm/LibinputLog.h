@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,6 +22,9 @@ struct Summary {
     std::vector<std::string> gestures;
     int touchJumps = 0; // "Touch jump detected and discarded"
     int outOfRange = 0; // an axis value outside the device's range
+    // Seconds from the first gesture's begin (two fingers resting make a hold
+    // 40 ms after they land) to the first vertical scroll, when there are both.
+    std::optional<double> verticalScrollStart;
     friend bool operator==(const Summary&, const Summary&) = default;
 };
 

@@ -30,6 +30,19 @@ TEST(LibinputLog, ReadsAScrollWithItsStop)
     EXPECT_EQ(LibinputLog::kinds(summary), "scroll-h");
 }
 
+TEST(LibinputLog, TimesTheFirstVerticalScrollFromTheFirstGesture)
+{
+    const LibinputLog::Summary summary = LibinputLog::parse(
+        " event7   GESTURE_HOLD_BEGIN      +2.040s\t2\n"
+        " event7   GESTURE_HOLD_END        +2.160s\t2 cancelled\n"
+        " event7   POINTER_SCROLL_FINGER   +2.160s\tvert 0.00/0.0 horiz -2.64/0.0* (finger)\n"
+        " event7   POINTER_SCROLL_FINGER   +2.185s\tvert 3.51/0.0* horiz 0.00/0.0 (finger)\n"
+        " event7   POINTER_SCROLL_FINGER   +2.201s\tvert 4.39/0.0* horiz 0.00/0.0 (finger)\n");
+    ASSERT_TRUE(summary.verticalScrollStart);
+    EXPECT_NEAR(*summary.verticalScrollStart, 0.145, 1e-9);
+    EXPECT_FALSE(LibinputLog::parse(scrollRight).verticalScrollStart);
+}
+
 TEST(LibinputLog, SummarisesEachKindOfLine)
 {
     struct Row {

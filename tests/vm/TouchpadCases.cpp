@@ -56,6 +56,10 @@ std::string detailOf(const Outcome& outcome, bool withBrisko)
     std::string text = "libinput: " + LibinputLog::describe(outcome.seen);
     if (outcome.without)
         text += "; without Brisko: " + LibinputLog::describe(*outcome.without);
+    if (outcome.without && outcome.seen.verticalScrollStart && outcome.without->verticalScrollStart) {
+        const double later = *outcome.seen.verticalScrollStart - *outcome.without->verticalScrollStart;
+        text += "; vertical scroll starts " + std::to_string(std::lround(later * 1000)) + " ms later than without Brisko";
+    }
     if (withBrisko)
         text += "; frame keys: " + frameKeysText(outcome);
     return text + "; windows: " + windowsText(outcome);
