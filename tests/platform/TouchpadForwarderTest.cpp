@@ -269,6 +269,29 @@ TEST(TouchpadForwarder, AFingerLandingWhereItsSlotLastWasIsShownWhereItIs)
     EXPECT_EQ(fresh.shownY(0), 500);
 }
 
+TEST(TouchpadForwarder, ASlotBeyondThoseFollowedPassesAsItIsAndLeavesTheOthersAlone)
+{
+    Rig rig;
+    rig.swipe(10, -40, 0);
+    const std::size_t before = rig.copied.size();
+    rig.send(Frame(110).touch(20, 9, 50, 60).move(0, 500, 1000));
+    const Events sent(rig.copied.begin() + static_cast<std::ptrdiff_t>(before), rig.copied.end());
+    const auto valueAfterSlot20 = [&](std::uint16_t code) {
+        bool inSlot20 = false;
+        for (const input_event& e : sent) {
+            if (e.type == EV_ABS && e.code == ABS_MT_SLOT)
+                inSlot20 = e.value == 20;
+            else if (inSlot20 && e.type == EV_ABS && e.code == code)
+                return e.value;
+        }
+        return -1;
+    };
+    EXPECT_EQ(valueAfterSlot20(ABS_MT_POSITION_X), 50);
+    EXPECT_EQ(valueAfterSlot20(ABS_MT_POSITION_Y), 60);
+    EXPECT_EQ(rig.shownX(0), 1000) << "the scrubbed finger stays frozen";
+    EXPECT_EQ(rig.shownX(1), 1400);
+}
+
 TEST(TouchpadForwarder, AnUnjudgedTwoFingerTapReachesTheDesktopAtOnce)
 {
     Rig rig;

@@ -4,6 +4,7 @@
 #include "platform/linux/MultiTouchState.h"
 #include "platform/linux/TwoFingerTracker.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -86,13 +87,12 @@ void ContactEditor::edit(const InputFrame& frame, Sink&& sink)
     const bool holdY = hold_ == Hold::everything;
     for (const input_event& event : frame.view()) {
         input_event out = event;
-        if (event.type == EV_ABS) {
-            Contact& contact = contacts[static_cast<std::size_t>(slot)];
+        if (event.type == EV_ABS && event.code == ABS_MT_SLOT) {
+            // Slots beyond those followed pass as they are.
+            slot = event.value >= 0 && event.value < maxSlots ? event.value : -1;
+        } else if (event.type == EV_ABS && (slot >= 0 || event.code == ABS_X || event.code == ABS_Y)) {
+            Contact& contact = contacts[static_cast<std::size_t>(std::max(slot, 0))];
             switch (event.code) {
-            case ABS_MT_SLOT:
-                if (event.value >= 0 && event.value < maxSlots)
-                    slot = event.value;
-                break;
             case ABS_MT_TRACKING_ID:
                 if (event.value >= 0 && !contact.active) {
                     contact.active = true;
@@ -152,7 +152,7 @@ void ContactEditor::writeCorrections(Sink& sink, const input_event& report)
     }
     // Whoever reads the copy keeps the slot from frame to frame: point it back
     // where the touchpad's own next events expect it.
-    if (slotChanged)
+    if (slotChanged && slot >= 0)
         put(ABS_MT_SLOT, slot);
     // The single-touch position stays where it was when the last finger
     // lifts, as the pad's own does; it catches up when one lands.

@@ -17,12 +17,12 @@ void MultiTouchState::apply(const input_event& event)
     if (event.type != EV_ABS)
         return;
     if (event.code == ABS_MT_SLOT) {
-        if (event.value >= 0 && event.value < maxSlots)
-            slot = event.value;
+        slot = event.value >= 0 && event.value < maxSlots ? event.value : -1;
         return;
     }
     if (event.code >= firstSlotCode && event.code <= lastSlotCode) {
-        slotValues[static_cast<std::size_t>(slot)][event.code - firstSlotCode] = event.value;
+        if (slot >= 0)
+            slotValues[static_cast<std::size_t>(slot)][event.code - firstSlotCode] = event.value;
         return;
     }
     if (event.code < absolute.size())

@@ -50,7 +50,7 @@ private:
     std::array<std::array<std::int32_t, slotCodes>, maxSlots> slotValues{};
     std::array<std::int32_t, ABS_MT_SLOT> absolute{};
     std::bitset<KEY_CNT> keys;
-    int slot = 0;
+    int slot = 0; // -1: a slot beyond those kept
 };
 
 template <typename Sink>
@@ -73,7 +73,7 @@ void MultiTouchState::writeChangesSince(const MultiTouchState& before, Sink&& si
                 sink(EV_ABS, static_cast<std::uint16_t>(firstSlotCode + c), now[c]);
         }
     }
-    if (slotMoved || slot != before.slot)
+    if ((slotMoved || slot != before.slot) && slot >= 0)
         sink(EV_ABS, ABS_MT_SLOT, slot);
     for (std::size_t code = 0; code < KEY_CNT; ++code) {
         if (keys[code] != before.keys[code])

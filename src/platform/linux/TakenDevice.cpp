@@ -197,6 +197,7 @@ std::vector<std::string> TakenDevice::releaseHeldOnCopy()
             lifts.push_back({{}, EV_ABS, ABS_MT_SLOT, slot});
             lifts.push_back({{}, EV_ABS, ABS_MT_TRACKING_ID, -1});
         }
+        lifts.push_back({{}, EV_SYN, SYN_REPORT, 0});
         const auto bytes = static_cast<ssize_t>(lifts.size() * sizeof(input_event));
         if (::write(libevdev_uinput_get_fd(clone_), lifts.data(), static_cast<std::size_t>(bytes)) == bytes)
             released.push_back(std::to_string(touching.size()) + " touch(es)");

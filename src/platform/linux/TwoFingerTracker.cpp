@@ -77,9 +77,12 @@ std::optional<ScrollSample> TwoFingerTracker::handle(const InputFrame& frame)
         if (event.type != EV_ABS)
             continue;
         if (event.code == ABS_MT_SLOT) {
-            slot = std::clamp(event.value, 0, maxSlots - 1);
+            // Fingers in slots beyond those followed count through BTN_TOOL_*.
+            slot = event.value >= 0 && event.value < maxSlots ? event.value : -1;
             continue;
         }
+        if (slot < 0)
+            continue;
         Contact& contact = contacts[static_cast<std::size_t>(slot)];
         if (event.code == ABS_MT_TRACKING_ID) {
             contact.down = event.value >= 0;
