@@ -16,7 +16,7 @@
 #include <initializer_list>
 #include <linux/input.h>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -250,16 +250,49 @@ struct RuleKey {
     std::string value;
 };
 
+// One key of a rule line at `at` (NAME or NAME{arg}, an operator, a quoted
+// value), moving `at` past it; nothing when the line has no more keys.
+std::optional<RuleKey> nextKey(const std::string& line, std::size_t& at)
+{
+    const auto isNameChar = [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; };
+    while (at < line.size() && !isNameChar(line[at]))
+        ++at;
+    const std::size_t start = at;
+    while (at < line.size() && isNameChar(line[at]))
+        ++at;
+    if (at == start)
+        return std::nullopt;
+    if (at < line.size() && line[at] == '{')
+        at = std::min(line.find('}', at), line.size() - 1) + 1;
+    RuleKey key{.name = line.substr(start, at - start), .op = {}, .value = {}};
+    while (at < line.size() && line[at] == ' ')
+        ++at;
+    for (const char* op : {"==", "!=", "+=", "="}) {
+        if (line.compare(at, std::char_traits<char>::length(op), op) == 0) {
+            key.op = op;
+            break;
+        }
+    }
+    at += key.op.size();
+    const std::size_t open = line.find('"', at);
+    const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (key.op.empty() || close == std::string::npos)
+        return std::nullopt;
+    key.value = line.substr(open + 1, close - open - 1);
+    at = close + 1;
+    return key;
+}
+
 std::vector<std::vector<RuleKey>> parseRules(const std::vector<std::string>& lines)
 {
-    static const std::regex key(R"re(([A-Z_]+(?:\{[^}]*\})?)\s*(==|!=|\+=|=)\s*"([^"]*)")re");
     std::vector<std::vector<RuleKey>> rules;
     for (const std::string& line : lines) {
         if (line.starts_with("#") || line.empty())
             continue;
         std::vector<RuleKey>& keys = rules.emplace_back();
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), key); it != std::sregex_iterator(); ++it)
-            keys.push_back({(*it)[1], (*it)[2], (*it)[3]});
+        std::size_t at = 0;
+        while (const std::optional<RuleKey> key = nextKey(line, at))
+            keys.push_back(*key);
     }
     return rules;
 }
