@@ -232,18 +232,6 @@ void grantAsLogindWould(const Udev& udev)
     ::chmod("/dev/uinput", 0606);
 }
 
-bool isGrabbed(const std::string& devnode)
-{
-    const int fd = ::open(devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool free = ::ioctl(fd, EVIOCGRAB, 1) == 0;
-    if (free)
-        ::ioctl(fd, EVIOCGRAB, 0);
-    ::close(fd);
-    return !free;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -384,7 +372,7 @@ int main(int argc, char** argv)
         late.product = 0xb037;
         const auto pluggedAt = std::chrono::steady_clock::now();
         GuestDevices::Mouse mouse(late);
-        const bool taken = eventually(10s, [&] { return isGrabbed(mouse.devnode()); });
+        const bool taken = eventually(10s, [&] { return InputNodes::isGrabbed(mouse.devnode()); });
         const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pluggedAt);
         verdict(taken, "a mouse plugged in is taken on udev's word, " + std::to_string(after.count())
                            + " ms after it appeared (under software emulation)");

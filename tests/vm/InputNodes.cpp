@@ -1,8 +1,12 @@
 #include "InputNodes.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/input.h>
 #include <optional>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace InputNodes {
 
@@ -59,3 +63,15 @@ std::string original(const std::string& name)
 }
 
 } // namespace InputNodes
+
+bool InputNodes::isGrabbed(const std::string& node)
+{
+    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::ioctl(fd, EVIOCGRAB, 1) == 0;
+    if (free)
+        ::ioctl(fd, EVIOCGRAB, 0);
+    ::close(fd);
+    return !free;
+}

@@ -9,4 +9,7 @@ namespace InputNodes {
 std::string copyOf(const std::string& name);
 // The event node of the newest device named `name` that is not a copy.
 std::string original(const std::string& name);
+// Whether someone holds the node grabbed: a grab of our own fails then. A free
+// node is let go at once.
+bool isGrabbed(const std::string& node);
 } // namespace InputNodes

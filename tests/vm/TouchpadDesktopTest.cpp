@@ -61,20 +61,6 @@ std::map<std::string, std::string> udevProperties(const std::string& node)
     return properties;
 }
 
-// Whether someone holds the device grabbed: a grab of our own fails then. A
-// free device is let go at once.
-bool grabbed(const std::string& node)
-{
-    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool free = ::ioctl(fd, EVIOCGRAB, 1) == 0;
-    if (free)
-        ::ioctl(fd, EVIOCGRAB, 0);
-    ::close(fd);
-    return !free;
-}
-
 // Every axis's range, resolution and fuzz, as the kernel holds them now.
 std::string axesOf(const std::string& node)
 {
@@ -211,7 +197,7 @@ void replugWithFingerResting(TouchpadRig& rig, TestPad* pad, Report& report)
     // Past udev's word and Brisko's periodic check (every 2 s).
     pad->device->rest(2500ms);
     std::ostringstream problems;
-    if (!InputNodes::copyOf(name).empty() || grabbed(InputNodes::original(name)))
+    if (!InputNodes::copyOf(name).empty() || InputNodes::isGrabbed(InputNodes::original(name)))
         problems << "taken with the finger down; ";
     pad->device->liftAll();
     const auto lifted = std::chrono::steady_clock::now();
@@ -247,7 +233,7 @@ void startWithFingersResting(TouchpadRig& rig, TestPad* pad, Report& report)
     if (!rig.startBrisko(momentumOn))
         problems << "Brisko did not take the other pads; ";
     pad->device->rest(2500ms);
-    if (!InputNodes::copyOf(name).empty() || grabbed(InputNodes::original(name)))
+    if (!InputNodes::copyOf(name).empty() || InputNodes::isGrabbed(InputNodes::original(name)))
         problems << "taken with fingers down; ";
     pad->device->liftAll();
     if (!rig.session.waitForCopy(name)) {
