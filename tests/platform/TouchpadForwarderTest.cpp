@@ -240,7 +240,7 @@ TEST(TouchpadForwarder, AfterAScrubTheRemainingFingerIsShownWhereItIsInTheFrameI
     // Long past the tap time: nothing is held back.
     rig.send(Frame(400).lift(1).key(BTN_TOOL_DOUBLETAP, 0).key(BTN_TOOL_FINGER, 1));
     EXPECT_EQ(rig.touchesShown(), 1);
-    EXPECT_EQ(rig.shownX(0), 600) << "the copy still shows the finger where the scrub held it";
+    EXPECT_EQ(rig.shownX(0), 600) << "the copy still shows the finger where the scrub held it, not where it is";
     EXPECT_EQ(rig.desktop.currentSlot(), 1) << "the slot is pointed back where the pad's next events expect";
     rig.send(Frame(410).move(0, 620, 1000));
     EXPECT_EQ(rig.shownX(0), 620);

@@ -25,11 +25,6 @@ int fingersOfTool(std::uint16_t code)
 
 } // namespace
 
-TwoFingerTracker::TwoFingerTracker(Geometry padGeometry)
-    : geometry(padGeometry)
-{
-}
-
 TwoFingerTracker::TwoFingerTracker(Geometry padGeometry, const MultiTouchState& device)
     : geometry(padGeometry)
 {

@@ -34,10 +34,9 @@ public:
     static constexpr double jumpMillimetresPer12ms = 20.0;
     static constexpr int maxSlots = 16;
 
-    explicit TwoFingerTracker(Geometry geometry);
-    // Starts from what the pad's slots hold now: a finger landing where its
-    // slot's last touch was brings no position of its own.
-    TwoFingerTracker(Geometry geometry, const MultiTouchState& device);
+    // Starts from what the pad's slots hold now (`device`): a finger landing
+    // where its slot's last touch was brings no position of its own.
+    explicit TwoFingerTracker(Geometry geometry, const MultiTouchState& device = {});
 
     // The sample this frame makes, if any. Time is the frame's own timestamp.
     std::optional<ScrollSample> handle(const InputFrame& frame);
