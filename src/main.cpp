@@ -1,3 +1,4 @@
+#include "platform/DesktopPlatform.h"
 #include "selftest/SelfTest.h"
 #include "ui/BriskoApp.h"
 
@@ -20,6 +21,11 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("brisko"));
     // The panel closing never ends the program; only "Quit" does.
     QApplication::setQuitOnLastWindowClosed(false);
-    BriskoApp brisko;
+
+    const std::unique_ptr<DesktopPlatform> platform = createDesktopPlatform(BriskoApp::platformHooks());
+    // A second launch has shown the first one's panel; that was all it was for.
+    if (!platform->claimOnlyInstance())
+        return 0;
+    BriskoApp brisko(*platform);
     return QApplication::exec();
 }

@@ -1,12 +1,6 @@
 #include "ui/BriskoApp.h"
 
 #include "controller/ScrubController.h"
-#include "platform/linux/LinuxEventServices.h"
-#include "platform/linux/LinuxInputAccess.h"
-#include "platform/linux/TerminationSignals.h"
-#include "platform/linux/X11Connection.h"
-#include "platform/linux/X11FocusTracker.h"
-#include "platform/linux/X11ModifierTracker.h"
 #include "ui/Docs.h"
 #include "ui/MenuBarIcon.h"
 #include "ui/PanelView.h"
@@ -16,34 +10,15 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcScroll, "brisko.scroll", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcApp, "brisko.app", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcFocus, "brisko.focus", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcAccess, "brisko.access", QtWarningMsg)
 
 namespace {
-
-// Without a display nothing can be told to be in front, so nothing is scrubbed.
-class NoFrontApplication : public FrontApplicationSource {
-public:
-    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
-    void observeActivations(Observer) override {}
-};
-
-QString describe(const std::optional<RunningApplication>& app)
-{
-    if (!app)
-        return QStringLiteral("none");
-    return QString::fromStdString(app->bundleIdentifier.value_or("(not a host application)"))
-        + QStringLiteral(" pid ") + QString::number(app->processIdentifier);
-}
 
 QUrl accessGuide()
 {
@@ -57,18 +32,28 @@ QUrl accessGuide()
 
 } // namespace
 
-BriskoApp::BriskoApp()
+DesktopPlatform::Hooks BriskoApp::platformHooks()
 {
-    createPlatform();
-    panel_ = new PanelView(*controller_, Updates::shared(), {.displayAvailable = x11_->isConnected()});
+    return {.accessGuide = accessGuide};
+}
+
+BriskoApp::BriskoApp(DesktopPlatform& platform)
+    : platform_(platform)
+{
+    createController();
+    panel_ = new PanelView(*controller_, Updates::shared(),
+                           {.loginItem = platform_.loginItem(),
+                            .revealer = platform_.fileRevealer(),
+                            .displayAvailable = platform_.knowsFrontApplication()});
     connect(panel_, &PanelView::quitRequested, qApp, [] { QCoreApplication::exit(0); });
-    connect(new TerminationSignals(this), &TerminationSignals::received, qApp, [] { QCoreApplication::exit(0); });
+    platform_.onQuitRequested([] { QCoreApplication::exit(0); });
     // Quitting with devices grabbed would lose what they have queued (a
     // detent in flight) and, for a moment, the pointer.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        if (!services_->finish(quitLimit))
+        if (!platform_.releaseInput(quitLimit))
             qCWarning(lcApp) << "Brisko: the event tap did not let go of the input devices in time";
     });
+    platform_.onShowRequested([this] { showPanel(); });
 
     // Once the event loop runs: the controller, then the update checker.
     QTimer::singleShot(0, this, [this] {
@@ -77,7 +62,18 @@ BriskoApp::BriskoApp()
         Updates::shared().start();
     });
     panel_->installEventFilter(this);
-    waitForTray();
+
+    // Qt decides between the D-Bus tray and XEmbed at its first look, so it is
+    // asked only once a tray is known to be there.
+    if (platform_.trayPresent()) {
+        createTray();
+        return;
+    }
+    platform_.watchForTray([this] { createTray(); });
+    QTimer::singleShot(trayWait, this, [this] {
+        if (!tray_)
+            showAsWindow();
+    });
 }
 
 BriskoApp::~BriskoApp()
@@ -85,65 +81,28 @@ BriskoApp::~BriskoApp()
     delete panel_;
 }
 
-void BriskoApp::createPlatform()
+void BriskoApp::createController()
 {
-    modifiers_ = std::make_shared<ModifierSource>();
-    x11_ = std::make_unique<X11Connection>();
-    if (x11_->isConnected()) {
-        auto focus = std::make_shared<X11FocusTracker>(*x11_);
-        focus->observeActivations([](const std::optional<RunningApplication>& app) {
-            qCInfo(lcFocus).noquote() << "front application:" << describe(app);
-        });
-        qCInfo(lcFocus).noquote() << "front application:" << describe(focus->frontmostApplication());
-        front_ = focus;
-        modifierTracker_ = std::make_unique<X11ModifierTracker>(*x11_, modifiers_);
-    } else {
-        qCWarning(lcApp) << "Brisko: no X11 display; scrubbing needs an X11 or XWayland session";
-        front_ = std::make_shared<NoFrontApplication>();
-    }
-
-    LinuxEventServices::Options options;
-    options.modifiers = modifiers_;
-    options.warn = [](std::string_view line) { qCWarning(lcApp).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())); };
-    access_ = std::make_shared<LinuxInputAccess>(LinuxInputAccess::findHelper(), accessGuide);
-    services_ = std::make_shared<LinuxEventServices>(options);
-    controller_ = &ScrubController::makeShared({services_,
+    controller_ = &ScrubController::makeShared({platform_.eventServices(),
                                                 std::make_shared<StderrScrollLog>(lcScroll().isInfoEnabled()),
-                                                front_, access_});
+                                                platform_.frontApplications(), platform_.inputAccess()});
     connect(controller_, &ScrubController::trustedChanged, this,
             [this] { qCInfo(lcAccess) << "input access:" << controller_->trusted(); });
     connect(controller_, &ScrubController::runningChanged, this,
             [this] { qCInfo(lcAccess) << "event tap running:" << controller_->running(); });
 }
 
-void BriskoApp::waitForTray()
-{
-    // Qt chooses between the D-Bus tray and XEmbed at its first look: wait a
-    // little for the desktop's tray service before looking, unless a tray is
-    // there already (a D-Bus one, or an XEmbed one owning its selection).
-    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface()->isServiceRegistered(watcherName)
-        || x11_->selectionOwned("_NET_SYSTEM_TRAY_S%d")) {
-        createTray();
-        return;
-    }
-    auto* watcher = new QDBusServiceWatcher(watcherName, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &BriskoApp::createTray);
-    QTimer::singleShot(trayWait, this, &BriskoApp::createTray);
-}
-
 void BriskoApp::createTray()
 {
-    if (trayCreated_)
+    if (tray_)
         return;
-    trayCreated_ = true;
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        qCInfo(lcApp) << "no system tray: showing the panel as a window";
-        panel_->setWindowFlags(Qt::Window);
-        panel_->show();
+        showAsWindow();
         return;
     }
+    const bool wasWindow = panel_->isVisible();
+    panel_->hide();
+    panel_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     tray_ = new QSystemTrayIcon(this);
     refreshIcon();
     connect(controller_, &ScrubController::enabledChanged, this, &BriskoApp::refreshIcon);
@@ -151,25 +110,49 @@ void BriskoApp::createTray()
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
             return;
-        if (panel_->isVisible())
+        if (panel_->isVisible()) {
             panel_->hide();
-        else
-            showPanel(tray_->geometry());
+            return;
+        }
+        sinceClick_.start();
+        showPanel();
     });
-    panel_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     tray_->show();
-    qCInfo(lcApp) << "tray icon shown";
+    qCInfo(lcApp) << "tray icon shown" << (wasWindow ? "(the panel window gave way to it)" : "");
+    // Once docked the icon has a place, and the bar around it can be seen.
+    QTimer::singleShot(500, this, &BriskoApp::refreshIcon);
+}
+
+void BriskoApp::showAsWindow()
+{
+    if (panel_->windowFlags().testFlag(Qt::Window) && !panel_->windowFlags().testFlag(Qt::Popup) && panel_->isVisible())
+        return;
+    qCInfo(lcApp) << "no system tray: showing the panel as a window";
+    panel_->setWindowFlags(Qt::Window);
+    showPanel();
 }
 
 void BriskoApp::refreshIcon()
 {
+    if (!tray_)
+        return;
     const bool active = controller_->enabled() && controller_->running();
-    tray_->setIcon(MenuBarIcon::icon(active, QApplication::palette().color(QPalette::WindowText)));
+    const std::optional<QColor> bar = platform_.trayAppearance().barColour(tray_->geometry());
+    tray_->setIcon(MenuBarIcon::icon(active, MenuBarIcon::inkFor(bar.value_or(QApplication::palette().color(QPalette::Window)))));
     tray_->setToolTip(MenuBarIcon::description(active));
 }
 
-void BriskoApp::showPanel(const QRect& anchor)
+void BriskoApp::showPanel()
 {
+    if (!tray_) {
+        // The window stands where the desktop put it; a second launch brings it back.
+        panel_->show();
+        panel_->raise();
+        panel_->activateWindow();
+        qCInfo(lcApp) << "panel shown as a window";
+        return;
+    }
+    const QRect anchor = tray_->geometry();
     const QPoint at = anchor.isValid() ? anchor.center() : QCursor::pos();
     const QScreen* screen = QGuiApplication::screenAt(at);
     const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), panel_->size());
@@ -184,14 +167,16 @@ void BriskoApp::showPanel(const QRect& anchor)
     panel_->raise();
     panel_->activateWindow();
     qCInfo(lcApp) << "panel shown at" << panel_->geometry();
-    awaitingPaint_ = true;
 }
 
 bool BriskoApp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == panel_ && event->type() == QEvent::Paint && awaitingPaint_) {
-        awaitingPaint_ = false;
-        qCInfo(lcApp) << "panel painted";
+    if (watched == panel_ && event->type() == QEvent::Paint && sinceClick_.isValid()) {
+        qCInfo(lcApp).noquote() << "panel painted" << sinceClick_.elapsed() << "ms after the click";
+        sinceClick_.invalidate();
     }
+    // Every widget hears of a new theme, shown or not; the panel stands for them.
+    if (watched == panel_ && (event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationPaletteChange))
+        refreshIcon();
     return QObject::eventFilter(watched, event);
 }

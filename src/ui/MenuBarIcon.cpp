@@ -8,6 +8,13 @@ qreal MenuBarIcon::alpha(bool active)
     return active ? 1.0 : 0.4;
 }
 
+QColor MenuBarIcon::inkFor(const QColor& bar)
+{
+    // Rec. 601 weights: green looks brighter than red, red than blue.
+    const double brightness = 0.299 * bar.redF() + 0.587 * bar.greenF() + 0.114 * bar.blueF();
+    return brightness > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 QString MenuBarIcon::description(bool active)
 {
     return active ? QStringLiteral("Brisko on") : QStringLiteral("Brisko off");

@@ -15,6 +15,9 @@ inline constexpr qreal width = 20;
 inline constexpr qreal height = 16;
 
 qreal alpha(bool active);
+// The colour to draw in on a background of `bar`: white on a dark bar, black
+// on a light one, judged by perceived brightness.
+QColor inkFor(const QColor& bar);
 QString description(bool active);
 
 // Draws the five shapes into a 20 × 16 space whose origin is the top left.

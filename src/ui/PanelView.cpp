@@ -1,6 +1,7 @@
 #include "ui/PanelView.h"
 
 #include "controller/LoginItem.h"
+#include "platform/FileRevealer.h"
 #include "controller/ScrubController.h"
 #include "ui/AccessBanner.h"
 #include "ui/AppRow.h"
@@ -14,10 +15,7 @@
 #include "ui/UpdateBanner.h"
 #include "updates/Updates.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -34,19 +32,6 @@ QLabel* text(const QString& words, int pixels, const QColor& color, QFont::Weigh
     tinted.setColor(QPalette::WindowText, color);
     label->setPalette(tinted);
     return label;
-}
-
-// Shows the file selected in the desktop's file manager, or opens its folder
-// where no file manager answers.
-void reveal(const QString& path)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (answer.type() != QDBusMessage::ReplyMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 // A section's rows, one under the other.
@@ -88,6 +73,8 @@ PanelView::PanelView(ScrubController& controller, Updates& updates, Options opti
     : QWidget(parent)
     , controller_(controller)
     , updates_(updates)
+    , loginItem_(options.loginItem)
+    , revealer_(options.revealer)
 {
     setObjectName(QStringLiteral("BriskoPanel"));
     setWindowTitle(QStringLiteral("Brisko"));
@@ -201,8 +188,8 @@ QWidget* PanelView::buildFooter()
 
     // The checkbox shows the registration that resulted, not the click.
     connect(launchAtLogin_, &QCheckBox::clicked, this, [this](bool on) {
-        LoginItem::set(on);
-        launchAtLoginState_ = LoginItem::isEnabled();
+        loginItem_.set(on);
+        launchAtLoginState_ = loginItem_.isEnabled();
         const QSignalBlocker quiet(launchAtLogin_);
         launchAtLogin_->setChecked(*launchAtLoginState_);
     });
@@ -234,7 +221,7 @@ void PanelView::rebuildDocuments()
         button->setFont(PanelStyle::font(12));
         button->setToolTip(QStringLiteral("Shows a file you can drop onto ChatGPT, Claude or another assistant, so it "
                                           "can answer questions about Brisko"));
-        connect(button, &QPushButton::clicked, this, [path = *guide] { reveal(path); });
+        connect(button, &QPushButton::clicked, this, [this, path = *guide] { revealer_.reveal(path); });
         row->addWidget(button);
     }
     static_cast<QHBoxLayout*>(row)->addStretch(1);
@@ -299,7 +286,7 @@ void PanelView::followState()
 void PanelView::showEvent(QShowEvent* event)
 {
     if (!launchAtLoginState_) {
-        launchAtLoginState_ = LoginItem::isEnabled();
+        launchAtLoginState_ = loginItem_.isEnabled();
         launchAtLogin_->setChecked(*launchAtLoginState_);
     }
     rebuildDocuments();

@@ -9,7 +9,9 @@
 
 class AccessBanner;
 class AppRow;
+class FileRevealer;
 class LiveLine;
+class LoginItem;
 class PanelSection;
 class ScrubController;
 class SpeedRow;
@@ -28,6 +30,10 @@ class PanelView : public QWidget {
 
 public:
     struct Options {
+        // "Launch at login" reads and writes the registration here.
+        LoginItem& loginItem;
+        // "Guide for Your AI" shows the guide's file through it.
+        FileRevealer& revealer;
         // False when no X display could be reached: scrubbing cannot know the
         // front window, and the panel says so.
         bool displayAvailable = true;
@@ -72,6 +78,8 @@ private:
 
     ScrubController& controller_;
     Updates& updates_;
+    LoginItem& loginItem_;
+    FileRevealer& revealer_;
 
     SwitchControl* master_ = nullptr;
     QLabel* icon_ = nullptr;

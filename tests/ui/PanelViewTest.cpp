@@ -3,6 +3,8 @@
 #include "ScriptedEventServices.h"
 
 #include "controller/ScrubController.h"
+#include "platform/FileRevealer.h"
+#include "platform/linux/XdgAutostart.h"
 #include "ui/AccessBanner.h"
 #include "ui/AppRow.h"
 #include "ui/Docs.h"
@@ -26,13 +28,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The files the panel asked to show, in order.
+struct RecordingRevealer : FileRevealer {
+    void reveal(const QString& path) override { revealed.append(path); }
+    QStringList revealed;
+};
+
 // A panel on a controller over the scripted backend, with its own settings and
 // XDG config home.
 struct Rig {
     explicit Rig(const QString& home)
         : controller(ControllerPlatform{services, nullptr, front, access}, home + QStringLiteral("/Brisko/Brisko.conf"))
         , updates(server.url(), QUrl(QStringLiteral("https://brisko.example/apps/brisko/")), 2s)
-        , panel(controller, updates, {})
+        , panel(controller, updates, {.loginItem = loginItem, .revealer = revealer})
     {
     }
     ~Rig()
@@ -55,6 +63,8 @@ struct Rig {
     FeedServer server;
     ScrubController controller;
     Updates updates;
+    XdgAutostart loginItem;
+    RecordingRevealer revealer;
     PanelView panel;
 };
 

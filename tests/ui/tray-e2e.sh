@@ -38,7 +38,9 @@ tray_ready() { xwininfo -root -tree 2>/dev/null | grep -q '"panel"'; }
 settle tray_ready
 
 started=$(now_ms)
-QT_LOGGING_RULES="brisko.*.info=true" "$brisko" > "$log" 2>&1 &
+# Each line carries the time Brisko wrote it, to the millisecond.
+QT_MESSAGE_PATTERN='%{time yyyy-MM-ddThh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}' \
+  QT_LOGGING_RULES="brisko.*.info=true" "$brisko" > "$log" 2>&1 &
 brisko_pid=$!
 pids+=("$brisko_pid")
 wait_for 'tray icon shown' 20
@@ -68,7 +70,9 @@ rss_kb=$(awk '/VmRSS/ {print $2}' /proc/"$brisko_pid"/status)
 clicked=$(now_ms)
 xdotool mousemove 12 12 click 1
 wait_for 'panel painted' 10
-panel_ms=$(( $(now_ms) - clicked ))
+painted_line=$(grep -m1 'panel painted' "$log")
+panel_ms=$(( $(date -d "${painted_line%% *}" +%s%3N) - clicked ))
+inside_ms=$(sed -nE 's/.*panel painted ([0-9]+) ms after the click.*/\1/p' <<< "$painted_line")
 read -r x y w h < <(panel_geometry)
 [ "$w" -eq 320 ] || fail "the panel is $w wide"
 sleep 0.3
@@ -90,7 +94,7 @@ wait "$brisko_pid" || status=$?
 [ "$status" -eq 0 ] || fail "brisko exited with status $status"
 
 echo "start to tray icon: $tray_ms ms"
-echo "click to painted panel: $panel_ms ms"
+echo "click to painted panel: $inside_ms ms inside Brisko, $panel_ms ms from starting xdotool"
 echo "resident memory when idle: $rss_kb kB"
 echo "wake-ups with the panel closed: $wakeups per second (all threads)"
 echo "tray end-to-end: PASS"

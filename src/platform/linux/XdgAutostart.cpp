@@ -1,4 +1,4 @@
-#include "controller/LoginItem.h"
+#include "platform/linux/XdgAutostart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,13 +28,13 @@ bool needsQuoting(QChar c)
 
 } // namespace
 
-QString LoginItem::entryPath()
+QString XdgAutostart::entryPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/autostart/brisko.desktop");
 }
 
-QString LoginItem::execValue(const QString& program)
+QString XdgAutostart::execValue(const QString& program)
 {
     QString argument = program;
     if (std::any_of(program.begin(), program.end(), needsQuoting)) {
@@ -53,7 +53,7 @@ QString LoginItem::execValue(const QString& program)
     return argument;
 }
 
-QString LoginItem::desktopEntry(const QString& program)
+QString XdgAutostart::desktopEntry(const QString& program)
 {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
@@ -101,7 +101,7 @@ EntryState readEntry(const QString& path)
 
 } // namespace
 
-void LoginItem::set(bool on)
+void XdgAutostart::set(bool on)
 {
     const QString path = entryPath();
     if (!on) {
@@ -127,7 +127,7 @@ void LoginItem::set(bool on)
         reportFailure(file.errorString());
 }
 
-bool LoginItem::isEnabled()
+bool XdgAutostart::isEnabled()
 {
     const EntryState state = readEntry(entryPath());
     return state.exists && state.ours && !state.hidden;

@@ -1,4 +1,4 @@
-#include "controller/LoginItem.h"
+#include "platform/linux/XdgAutostart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +29,7 @@ void writeFile(const QString& path, const QByteArray& text)
 } // namespace
 
 // Each case gets its own XDG config home, so the real autostart folder is never touched.
-class LoginItemTest : public QObject {
+class XdgAutostartTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,53 +55,54 @@ private slots:
 private:
     QString entry() const { return home->filePath(QStringLiteral("autostart/brisko.desktop")); }
 
+    XdgAutostart loginItem;
     std::unique_ptr<QTemporaryDir> home;
     QtMessageHandler previousHandler = nullptr;
 };
 
-void LoginItemTest::switchingOnWritesAnEntryThatStartsThisProgram()
+void XdgAutostartTest::switchingOnWritesAnEntryThatStartsThisProgram()
 {
-    QCOMPARE(LoginItem::entryPath(), entry());
-    QVERIFY(!LoginItem::isEnabled());
-    LoginItem::set(true);
-    QVERIFY(LoginItem::isEnabled());
+    QCOMPARE(XdgAutostart::entryPath(), entry());
+    QVERIFY(!loginItem.isEnabled());
+    loginItem.set(true);
+    QVERIFY(loginItem.isEnabled());
 
     QFile file(entry());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\nName=Brisko\n")));
-    QVERIFY(text.contains(QStringLiteral("\nExec=") + LoginItem::execValue(QCoreApplication::applicationFilePath()) + u'\n'));
+    QVERIFY(text.contains(QStringLiteral("\nExec=") + XdgAutostart::execValue(QCoreApplication::applicationFilePath()) + u'\n'));
     QVERIFY(warnings.isEmpty());
 
-    LoginItem::set(true);
-    QVERIFY(LoginItem::isEnabled());
+    loginItem.set(true);
+    QVERIFY(loginItem.isEnabled());
 }
 
-void LoginItemTest::switchingOffRemovesOnlyBrisko()
+void XdgAutostartTest::switchingOffRemovesOnlyBrisko()
 {
-    LoginItem::set(false);
-    QVERIFY(!LoginItem::isEnabled());
+    loginItem.set(false);
+    QVERIFY(!loginItem.isEnabled());
     QVERIFY2(warnings.isEmpty(), "nothing to remove is not a failure");
 
-    LoginItem::set(true);
-    LoginItem::set(false);
+    loginItem.set(true);
+    loginItem.set(false);
     QVERIFY(!QFile::exists(entry()));
-    QVERIFY(!LoginItem::isEnabled());
+    QVERIFY(!loginItem.isEnabled());
 
     const QByteArray foreign = "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n";
     writeFile(entry(), foreign);
-    LoginItem::set(false);
+    loginItem.set(false);
     QFile file(entry());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), foreign);
 }
 
-void LoginItemTest::hiddenOrForeignEntriesReadAsOff_data()
+void XdgAutostartTest::hiddenOrForeignEntriesReadAsOff_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("enabled");
 
-    const QByteArray ours = LoginItem::desktopEntry(QStringLiteral("/usr/bin/brisko")).toUtf8();
+    const QByteArray ours = XdgAutostart::desktopEntry(QStringLiteral("/usr/bin/brisko")).toUtf8();
     QTest::newRow("ours") << ours << true;
     QTest::newRow("ours, hidden") << ours + "Hidden=true\n" << false;
     QTest::newRow("ours, hidden=false") << ours + "Hidden=false\n" << true;
@@ -110,15 +111,15 @@ void LoginItemTest::hiddenOrForeignEntriesReadAsOff_data()
         << QByteArray("[Desktop Entry]\nExec=x\n[Desktop Action a]\nX-Brisko-LoginItem=true\n") << false;
 }
 
-void LoginItemTest::hiddenOrForeignEntriesReadAsOff()
+void XdgAutostartTest::hiddenOrForeignEntriesReadAsOff()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, enabled);
     writeFile(entry(), text);
-    QCOMPARE(LoginItem::isEnabled(), enabled);
+    QCOMPARE(loginItem.isEnabled(), enabled);
 }
 
-void LoginItemTest::execValueIsQuotedByTheDesktopEntryRules_data()
+void XdgAutostartTest::execValueIsQuotedByTheDesktopEntryRules_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
@@ -132,21 +133,21 @@ void LoginItemTest::execValueIsQuotedByTheDesktopEntryRules_data()
     QTest::newRow("single quote") << "/home/o'neil/brisko" << "\"/home/o'neil/brisko\"";
 }
 
-void LoginItemTest::execValueIsQuotedByTheDesktopEntryRules()
+void XdgAutostartTest::execValueIsQuotedByTheDesktopEntryRules()
 {
     QFETCH(QString, program);
     QFETCH(QString, exec);
-    QCOMPARE(LoginItem::execValue(program), exec);
+    QCOMPARE(XdgAutostart::execValue(program), exec);
 }
 
-void LoginItemTest::unwritableAutostartFolderLogsTheFailureAndStaysOff_data()
+void XdgAutostartTest::unwritableAutostartFolderLogsTheFailureAndStaysOff_data()
 {
     QTest::addColumn<bool>("readOnly");
     QTest::newRow("a file stands where the folder goes") << false;
     QTest::newRow("read-only folder") << true;
 }
 
-void LoginItemTest::unwritableAutostartFolderLogsTheFailureAndStaysOff()
+void XdgAutostartTest::unwritableAutostartFolderLogsTheFailureAndStaysOff()
 {
     QFETCH(bool, readOnly);
     const QString folder = home->filePath(QStringLiteral("autostart"));
@@ -158,7 +159,7 @@ void LoginItemTest::unwritableAutostartFolderLogsTheFailureAndStaysOff()
     } else {
         writeFile(folder, "not a folder");
     }
-    LoginItem::set(true);
+    loginItem.set(true);
     if (readOnly)
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
@@ -166,8 +167,8 @@ void LoginItemTest::unwritableAutostartFolderLogsTheFailureAndStaysOff()
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings.front().startsWith(prefix));
     QVERIFY(warnings.front().size() > prefix.size());
-    QVERIFY(!LoginItem::isEnabled());
+    QVERIFY(!loginItem.isEnabled());
 }
 
-QTEST_GUILESS_MAIN(LoginItemTest)
-#include "LoginItemTest.moc"
+QTEST_GUILESS_MAIN(XdgAutostartTest)
+#include "XdgAutostartTest.moc"

@@ -1,0 +1,145 @@
+#include "platform/linux/LinuxDesktopPlatform.h"
+
+#include "platform/linux/LinuxEventServices.h"
+#include "platform/linux/LinuxInputAccess.h"
+#include "platform/linux/PlatformLog.h"
+#include "platform/linux/TerminationSignals.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11FocusTracker.h"
+#include "platform/linux/X11ModifierTracker.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcFocus, "brisko.focus", QtWarningMsg)
+
+namespace {
+
+const QString trayWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+constexpr const char* xembedTraySelection = "_NET_SYSTEM_TRAY_S%d";
+
+// Without a display nothing can be told to be in front, so nothing is scrubbed.
+class NoFrontApplication : public FrontApplicationSource {
+public:
+    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+    void observeActivations(Observer) override {}
+};
+
+QString describe(const std::optional<RunningApplication>& app)
+{
+    if (!app)
+        return QStringLiteral("none");
+    return QString::fromStdString(app->bundleIdentifier.value_or("(not a host application)"))
+        + QStringLiteral(" pid ") + QString::number(app->processIdentifier);
+}
+
+} // namespace
+
+std::unique_ptr<DesktopPlatform> createDesktopPlatform(DesktopPlatform::Hooks hooks)
+{
+    return std::make_unique<LinuxDesktopPlatform>(std::move(hooks));
+}
+
+LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
+    : modifiers(std::make_shared<ModifierSource>())
+    , x11(std::make_unique<X11Connection>())
+{
+    if (x11->isConnected()) {
+        auto focus = std::make_shared<X11FocusTracker>(*x11);
+        focus->observeActivations([](const std::optional<RunningApplication>& app) {
+            qCInfo(lcFocus).noquote() << "front application:" << describe(app);
+        });
+        qCInfo(lcFocus).noquote() << "front application:" << describe(focus->frontmostApplication());
+        front = std::move(focus);
+        modifierTracker = std::make_unique<X11ModifierTracker>(*x11, modifiers);
+    } else {
+        qCWarning(lcPlatform) << "Brisko: no X11 display; scrubbing needs an X11 or XWayland session";
+        front = std::make_shared<NoFrontApplication>();
+    }
+
+    LinuxEventServices::Options options;
+    options.modifiers = modifiers;
+    options.warn = [](std::string_view line) {
+        qCWarning(lcPlatform).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    };
+    services = std::make_shared<LinuxEventServices>(options);
+    access = std::make_shared<LinuxInputAccess>(LinuxInputAccess::findHelper(), std::move(hooks.accessGuide));
+}
+
+LinuxDesktopPlatform::~LinuxDesktopPlatform() = default;
+
+bool LinuxDesktopPlatform::claimOnlyInstance()
+{
+    return instance.claim();
+}
+
+void LinuxDesktopPlatform::onShowRequested(std::function<void()> show)
+{
+    instance.onShowRequested(std::move(show));
+}
+
+void LinuxDesktopPlatform::onQuitRequested(std::function<void()> quit)
+{
+    termination = std::make_unique<TerminationSignals>();
+    QObject::connect(termination.get(), &TerminationSignals::received, termination.get(), [quit = std::move(quit)] { quit(); });
+}
+
+std::shared_ptr<EventServices> LinuxDesktopPlatform::eventServices()
+{
+    return services;
+}
+
+std::shared_ptr<InputAccess> LinuxDesktopPlatform::inputAccess()
+{
+    return access;
+}
+
+bool LinuxDesktopPlatform::knowsFrontApplication() const
+{
+    return x11->isConnected();
+}
+
+bool LinuxDesktopPlatform::trayPresent()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return (bus.isConnected() && bus.interface()->isServiceRegistered(trayWatcherName))
+        || x11->selectionOwned(xembedTraySelection);
+}
+
+void LinuxDesktopPlatform::watchForTray(std::function<void()> appeared)
+{
+    // Both signs of a tray may arrive together; the first one counts.
+    auto once = [this, appeared = std::move(appeared), done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true))
+            return;
+        trayWatcher.reset();
+        trayPoll.reset();
+        appeared();
+    };
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        trayWatcher = std::make_unique<QDBusServiceWatcher>(trayWatcherName, bus,
+                                                            QDBusServiceWatcher::WatchForRegistration);
+        QObject::connect(trayWatcher.get(), &QDBusServiceWatcher::serviceRegistered, trayWatcher.get(),
+                         [once] { QTimer::singleShot(0, once); });
+    }
+    if (x11->isConnected()) {
+        trayPoll = std::make_unique<QTimer>();
+        trayPoll->setInterval(trayLookInterval);
+        QObject::connect(trayPoll.get(), &QTimer::timeout, trayPoll.get(), [this, once] {
+            if (x11->selectionOwned(xembedTraySelection))
+                QTimer::singleShot(0, once);
+        });
+        trayPoll->start();
+    }
+}
+
+bool LinuxDesktopPlatform::releaseInput(std::chrono::milliseconds limit)
+{
+    return services->finish(limit);
+}

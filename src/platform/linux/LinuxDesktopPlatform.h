@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/DesktopPlatform.h"
+#include "platform/linux/FileManagerRevealer.h"
+#include "platform/linux/ScreenTrayAppearance.h"
+#include "platform/linux/SessionBusInstance.h"
+#include "platform/linux/XdgAutostart.h"
+
+#include <memory>
+
+class LinuxEventServices;
+class LinuxInputAccess;
+class ModifierSource;
+class QDBusServiceWatcher;
+class QTimer;
+class TerminationSignals;
+class X11Connection;
+class X11FocusTracker;
+class X11ModifierTracker;
+
+// Brisko on a Linux desktop: input below the display server (evdev + uinput),
+// the front window and the modifiers from X11 or XWayland, access through
+// udev and polkit, the session bus for the single instance, the file manager
+// and the tray.
+//
+// Threading: main thread only (the event services go on to the tap thread).
+class LinuxDesktopPlatform : public DesktopPlatform {
+public:
+    // How often a missing XEmbed tray is looked for: it announces itself to
+    // nobody that Brisko listens to.
+    static constexpr std::chrono::milliseconds trayLookInterval{2000};
+
+    explicit LinuxDesktopPlatform(Hooks hooks);
+    ~LinuxDesktopPlatform() override;
+
+    bool claimOnlyInstance() override;
+    void onShowRequested(std::function<void()> show) override;
+    void onQuitRequested(std::function<void()> quit) override;
+
+    std::shared_ptr<EventServices> eventServices() override;
+    std::shared_ptr<FrontApplicationSource> frontApplications() override { return front; }
+    std::shared_ptr<InputAccess> inputAccess() override;
+    LoginItem& loginItem() override { return autostart; }
+    FileRevealer& fileRevealer() override { return revealer; }
+    TrayAppearance& trayAppearance() override { return trayLook; }
+
+    bool knowsFrontApplication() const override;
+    bool trayPresent() override;
+    void watchForTray(std::function<void()> appeared) override;
+    bool releaseInput(std::chrono::milliseconds limit) override;
+
+private:
+    std::shared_ptr<ModifierSource> modifiers;
+    std::unique_ptr<X11Connection> x11;
+    std::shared_ptr<FrontApplicationSource> front;
+    std::unique_ptr<X11ModifierTracker> modifierTracker;
+    std::shared_ptr<LinuxInputAccess> access;
+    std::shared_ptr<LinuxEventServices> services;
+    SessionBusInstance instance;
+    XdgAutostart autostart;
+    FileManagerRevealer revealer;
+    ScreenTrayAppearance trayLook;
+    std::unique_ptr<QDBusServiceWatcher> trayWatcher;
+    std::unique_ptr<QTimer> trayPoll;
+    std::unique_ptr<TerminationSignals> termination;
+};

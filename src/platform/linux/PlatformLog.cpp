@@ -1,0 +1,3 @@
+#include "platform/linux/PlatformLog.h"
+
+Q_LOGGING_CATEGORY(lcPlatform, "brisko.platform", QtInfoMsg)

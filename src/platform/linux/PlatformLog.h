@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The Linux desktop's log lines ("brisko.platform"): displays, the tray, the
+// single instance, and what the tap thread reports.
+Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
