@@ -77,6 +77,9 @@ read -r x y w h < <(panel_geometry)
 [ "$w" -eq 320 ] || fail "the panel is $w wide"
 sleep 0.3
 import -window root "$artifacts/tray-panel.png"
+# On the dark bar the icon is drawn in white (at 40 % while it is off: 0.4 × 255 + 0.6 × 51).
+brightest=$(convert "$artifacts/tray-panel.png" -crop 120x24+0+0 -colorspace Gray -format '%[fx:int(255*maxima)]' info:)
+[ "$brightest" -gt 100 ] || fail "the icon on a dark bar is not light (brightest pixel $brightest)"
 
 # The master switch, at the header's right edge, writes the setting.
 xdotool mousemove $(( x + 287 )) $(( y + 30 )) click 1
