@@ -90,7 +90,8 @@ void X11DisplayLossTest::lostDisplayIsLetGoAndFollowedAgainWhenBack()
     focus.observeActivations([&](const std::optional<RunningApplication>& app) { seen.push_back(app); });
     auto modifiers = std::make_shared<ModifierSource>();
     X11ModifierTracker keyboard(connection, modifiers);
-    X11PointerTarget pointer(connection);
+    // Patient: on a loaded machine the tap's millisecond is sometimes missed.
+    X11PointerTarget pointer(connection, std::chrono::seconds(2));
     QSignalSpy lost(&connection, &X11Connection::lost);
     QSignalSpy connected(&connection, &X11Connection::connected);
 

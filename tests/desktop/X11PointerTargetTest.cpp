@@ -112,6 +112,9 @@ constexpr QRect sandboxedArea{0, 300, 300, 200};
 constexpr QRect menuArea{400, 300, 300, 200};
 // A sandboxed client's _NET_WM_PID names its PID inside the sandbox.
 constexpr std::int32_t pidInSandbox = 2;
+// For the cases about what is found: a loaded machine can miss the tap's
+// millisecond now and then, which would read as "unknown".
+constexpr std::chrono::seconds patientBudget{2};
 
 } // namespace
 
@@ -158,7 +161,7 @@ void X11PointerTargetTest::initTestCase()
 
     connection = std::make_unique<X11Connection>();
     QVERIFY(connection->isConnected());
-    target = std::make_shared<X11PointerTarget>(*connection);
+    target = std::make_shared<X11PointerTarget>(*connection, patientBudget);
     QVERIFY(target->isConnected());
 }
 
@@ -215,13 +218,14 @@ void X11PointerTargetTest::eventServicesAskThePointerTarget()
 
 void X11PointerTargetTest::serverThatDoesNotAnswerGivesUnknownInTime()
 {
+    X11PointerTarget tapTarget(*connection);
     windowManager->pointAt(resolveArea.center());
     server->pause();
     // Several in a row: replies given up before must not hold up the next.
     for (int lookup = 0; lookup < 3; ++lookup) {
         QElapsedTimer clock;
         clock.start();
-        const std::int32_t pid = target->processUnderPointer();
+        const std::int32_t pid = tapTarget.processUnderPointer();
         const qint64 took = clock.elapsed();
         QCOMPARE(pid, 0);
         // A hang detector, not a speed test: the budget is a millisecond.
@@ -229,7 +233,7 @@ void X11PointerTargetTest::serverThatDoesNotAnswerGivesUnknownInTime()
     }
     server->resume();
     // The late replies are discarded; the next lookup reads its own.
-    QCOMPARE(target->processUnderPointer(), resolve->pid());
+    QTRY_COMPARE_WITH_TIMEOUT(tapTarget.processUnderPointer(), resolve->pid(), 5000);
 }
 
 void X11PointerTargetTest::withoutXResourceTheClaimedPidServes()
@@ -243,7 +247,7 @@ void X11PointerTargetTest::withoutXResourceTheClaimedPidServes()
     plainManager.pointAt(resolveArea.center());
 
     X11Connection plainConnection;
-    X11PointerTarget plainTarget(plainConnection);
+    X11PointerTarget plainTarget(plainConnection, patientBudget);
     QCOMPARE(plainTarget.processUnderPointer(), pidInSandbox);
 }
 

@@ -137,8 +137,9 @@ xcb_window_t clientUnderPointer(xcb_connection_t* c, xcb_window_t root, xcb_atom
 
 } // namespace
 
-X11PointerTarget::X11PointerTarget(X11Connection& display)
-    : current(std::make_shared<CurrentLink>())
+X11PointerTarget::X11PointerTarget(X11Connection& display, std::chrono::microseconds lookupBudget)
+    : budget(lookupBudget)
+    , current(std::make_shared<CurrentLink>())
 {
     if (display.isConnected())
         current->replace(Link::open());
