@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libevdev-dev libudev-dev
   clang libclang-rt-14-dev
   qemu-system-x86 busybox-static cpio
-  libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-xinput-dev
+  libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-res0-dev
   xvfb xauth xdotool x11-utils dbus trayer fonts-dejavu-core imagemagick
 )
 

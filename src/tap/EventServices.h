@@ -82,6 +82,9 @@ public:
     virtual ScrollDeltas deltas(const TapEvent& event) = 0;
     // Shift, Control, Alt/Option or Super/Command held; never Caps Lock or Fn.
     virtual bool modifiersHeld(const TapEvent& event) = 0;
+    // The process the event is addressed to. Asked only when a gesture is up
+    // for admission, never per event, so a backend may ask the display server
+    // here, within a bound it keeps short.
     virtual std::int32_t targetProcess(const TapEvent& event) = 0;
 
     // Writers: remove the sideways movement only, or every movement while

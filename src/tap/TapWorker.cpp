@@ -168,10 +168,9 @@ TapEvent* TapWorker::handle(TapEventType type, TapEvent* event)
     sample.dx = deltas.dx;
     sample.dy = deltas.dy;
     sample.continuous = deltas.continuous;
-    const std::int32_t targetPID = services->targetProcess(*event);
 
     const ScrubResult result = tracker.handle(sample, snapshot.config.tuning,
-                                              [&] { return admitGesture(snapshot, sample, targetPID); });
+                                              [&] { return admitGesture(snapshot, sample, *event); });
 
     if (result.frames != 0 && gestureApp && snapshot.frontApp == gestureApp) {
         postKeys(*gestureApp, result.frames);
@@ -209,10 +208,13 @@ TapEvent* TapWorker::handle(TapEventType type, TapEvent* event)
     return event;
 }
 
-bool TapWorker::admitGesture(const Snapshot& snapshot, const ScrollSample& sample, std::int32_t targetPID)
+bool TapWorker::admitGesture(const Snapshot& snapshot, const ScrollSample& sample, const TapEvent& event)
 {
     if (!snapshot.frontApp || !snapshot.config.apps.contains(*snapshot.frontApp))
         return false;
+    // Asked here, once per gesture and only when it could still be admitted: a
+    // backend may need the display server to tell.
+    const std::int32_t targetPID = services->targetProcess(event);
     if (targetPID != 0 && targetPID != snapshot.frontPID)
         return false;
     gestureApp = snapshot.frontApp;

@@ -61,7 +61,7 @@ private:
 
     static void threadBody(std::shared_ptr<TapWorker> self, std::shared_ptr<struct StartSignal> started);
     TapEvent* handle(TapEventType type, TapEvent* event);
-    bool admitGesture(const Snapshot& snapshot, const ScrollSample& sample, std::int32_t targetPID);
+    bool admitGesture(const Snapshot& snapshot, const ScrollSample& sample, const TapEvent& event);
     void postKeys(HostApp app, std::int64_t frames);
     void writeLogLine(const ScrollSample& sample, HostApp app);
 

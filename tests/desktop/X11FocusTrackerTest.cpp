@@ -1,3 +1,5 @@
+#include "StandInProcess.h"
+
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FocusTracker.h"
 #include "platform/linux/X11ModifierTracker.h"
@@ -16,7 +18,8 @@ namespace {
 const std::string resolveBundle = "com.blackmagic-design.DaVinciResolve";
 
 // The other side of the display: makes windows as an application would and
-// activates them as a window manager would.
+// activates them as a window manager would. The server knows its windows as
+// this test process's.
 class FakeDesktop {
 public:
     FakeDesktop()
@@ -24,19 +27,16 @@ public:
     {
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         activeAtom = atom("_NET_ACTIVE_WINDOW");
-        pidAtom = atom("_NET_WM_PID");
     }
     ~FakeDesktop() { xcb_disconnect(connection); }
 
-    xcb_window_t window(const char* wmClass = nullptr, std::size_t classLength = 0, std::uint32_t pid = 0)
+    xcb_window_t window(const char* wmClass = nullptr, std::size_t classLength = 0)
     {
         const xcb_window_t id = xcb_generate_id(connection);
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, id, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, 0, nullptr);
         if (wmClass)
             setClass(id, wmClass, classLength);
-        if (pid)
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
         xcb_flush(connection);
         return id;
     }
@@ -88,11 +88,11 @@ private:
     xcb_connection_t* connection;
     xcb_window_t root;
     xcb_atom_t activeAtom;
-    xcb_atom_t pidAtom;
 };
 
 constexpr char resolveClass[] = "resolve\0Resolve";
 constexpr char editorClass[] = "gedit\0Gedit";
+const std::int32_t ownPid = static_cast<std::int32_t>(::getpid());
 
 } // namespace
 
@@ -118,6 +118,7 @@ private slots:
     void switchToAnotherWindowAndBack();
     void classThatArrivesLateIsNoticed();
     void vanishedWindowMeansNoFrontApplication();
+    void processIsTheOneTheServerKnowsNotTheClaim();
     void modifiersFollowTheKeyboard();
     void noDisplayMeansNoConnection();
 
@@ -132,27 +133,27 @@ private:
 
 void X11FocusTrackerTest::activeResolveWindowIsReportedAtOnce()
 {
-    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass, 4242);
+    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass);
     desktop.activate(resolve);
     QTRY_VERIFY_WITH_TIMEOUT(last().has_value(), 5000);
     QCOMPARE(last()->bundleIdentifier, std::optional<std::string>(resolveBundle));
-    QCOMPARE(last()->processIdentifier, 4242);
-    QCOMPARE(tracker->frontmostApplication()->processIdentifier, 4242);
+    QCOMPARE(last()->processIdentifier, ownPid);
+    QCOMPARE(tracker->frontmostApplication()->processIdentifier, ownPid);
     QCOMPARE(tracker->activeIdentity()->wmInstance, std::string("resolve"));
     QCOMPARE(tracker->activeIdentity()->wmClass, std::string("Resolve"));
 }
 
 void X11FocusTrackerTest::switchToAnotherWindowAndBack()
 {
-    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass, 4242);
-    const xcb_window_t editor = desktop.window(editorClass, sizeof editorClass, 5151);
+    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass);
+    const xcb_window_t editor = desktop.window(editorClass, sizeof editorClass);
     desktop.activate(resolve);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(1), 5000);
     desktop.activate(editor);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(2), 5000);
     QVERIFY(last().has_value());
     QCOMPARE(last()->bundleIdentifier, std::optional<std::string>());
-    QCOMPARE(last()->processIdentifier, 5151);
+    QCOMPARE(tracker->activeIdentity()->wmInstance, std::string("gedit"));
     desktop.activate(resolve);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(3), 5000);
     QCOMPARE(last()->bundleIdentifier, std::optional<std::string>(resolveBundle));
@@ -160,11 +161,10 @@ void X11FocusTrackerTest::switchToAnotherWindowAndBack()
 
 void X11FocusTrackerTest::classThatArrivesLateIsNoticed()
 {
-    const xcb_window_t bare = desktop.window(nullptr, 0, 777);
+    const xcb_window_t bare = desktop.window();
     desktop.activate(bare);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(1), 5000);
     QCOMPARE(last()->bundleIdentifier, std::optional<std::string>());
-    QCOMPARE(last()->processIdentifier, 777);
 
     desktop.setClass(bare, resolveClass, sizeof resolveClass);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(2), 5000);
@@ -173,15 +173,28 @@ void X11FocusTrackerTest::classThatArrivesLateIsNoticed()
 
 void X11FocusTrackerTest::vanishedWindowMeansNoFrontApplication()
 {
-    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass, 4242);
+    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass);
     desktop.activate(resolve);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(1), 5000);
-    const xcb_window_t gone = desktop.window(editorClass, sizeof editorClass, 1);
+    const xcb_window_t gone = desktop.window(editorClass, sizeof editorClass);
     desktop.destroy(gone);
     desktop.activate(gone);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(2), 5000);
     QVERIFY(!last().has_value());
     QVERIFY(!tracker->frontmostApplication());
+}
+
+// A sandboxed client's _NET_WM_PID names its PID inside the sandbox; the
+// server knows the host's, which is what the pointer's target is compared
+// with, and where the executable is read.
+void X11FocusTrackerTest::processIsTheOneTheServerKnowsNotTheClaim()
+{
+    const StandInProcess sandboxed({"--claimed-pid", "2"});
+    QVERIFY(sandboxed.isReady());
+    QTRY_VERIFY_WITH_TIMEOUT(last().has_value(), 5000);
+    QCOMPARE(last()->processIdentifier, sandboxed.pid());
+    QCOMPARE(last()->bundleIdentifier, std::optional<std::string>(resolveBundle));
+    QVERIFY(tracker->activeIdentity()->executable.ends_with("/standin_window"));
 }
 
 void X11FocusTrackerTest::modifiersFollowTheKeyboard()

@@ -62,6 +62,7 @@ public:
     std::optional<TapEvent*> deliver(TapEventType type, TapEvent& event);
 
     // Observation.
+    std::atomic<int> targetQueries{0};
     std::vector<PostedKey> postedKeys() const;
     int tapsCreated() const;
     std::shared_ptr<Tap> latestTap() const;
@@ -77,7 +78,11 @@ public:
     std::int64_t momentumPhase(const TapEvent& event) override { return event.momentumPhase; }
     ScrollDeltas deltas(const TapEvent& event) override { return {event.dx, event.dy, event.continuous}; }
     bool modifiersHeld(const TapEvent& event) override { return event.modifiers; }
-    std::int32_t targetProcess(const TapEvent& event) override { return event.target; }
+    std::int32_t targetProcess(const TapEvent& event) override
+    {
+        ++targetQueries;
+        return event.target;
+    }
     void stripHorizontal(TapEvent& event) override;
     void zeroAllDeltas(TapEvent& event) override;
     void stopMomentum(TapEvent& event) override { event.momentumStopped = true; }

@@ -200,6 +200,32 @@ INSTANTIATE_TEST_SUITE_P(
                     AdmissionCase{"modifierHeld", resolve, both, 0, true, false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Finding the target process may take a round trip to the display server, so
+// it is asked once per gesture, and not at all when nothing could be admitted.
+TEST_F(TapWorkerHandling, AsksForTheTargetProcessOnlyAtAnAdmission)
+{
+    worker->setFront(RunningApplication{"org.gnome.Nautilus", 55});
+    TapEvent elsewhere = wheelLines(-1);
+    scroll(elsewhere, 1);
+    EXPECT_EQ(services->targetQueries, 0) << "no host in front, nothing to compare";
+
+    worker->setFront(resolve);
+    for (int i = 0; i < 4; ++i) {
+        TapEvent roll = wheelLines(-1);
+        scroll(roll, 10 + 0.05 * i);
+    }
+    EXPECT_EQ(services->postedKeys().size(), 8u);
+    EXPECT_EQ(services->targetQueries, 1) << "one roll, one question";
+
+    TapEvent began = trackpad(1, -10);
+    scroll(began, 20);
+    for (int i = 1; i <= 3; ++i) {
+        TapEvent changed = trackpad(2, -10);
+        scroll(changed, 20 + 0.01 * i);
+    }
+    EXPECT_EQ(services->targetQueries, 2) << "one trackpad gesture, one more question";
+}
+
 TEST_F(TapWorkerHandling, FrontChangeMidGestureKeepsTheActionsButPostsNothing)
 {
     worker->setFront(resolve);

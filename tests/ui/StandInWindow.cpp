@@ -1,6 +1,9 @@
 // A stand-in for DaVinci Resolve on a bare X server: a window with Resolve's
 // class and this process's id, made active as a window manager would. Prints
-// "ready" and stays until its standard input closes.
+// "ready PID WINDOW" and stays until its standard input closes.
+//   standin_window [--claimed-pid N]
+// --claimed-pid: the window's _NET_WM_PID says N, as a sandboxed client's
+// does (its PID inside the sandbox).
 
 #include <xcb/xcb.h>
 
@@ -19,8 +22,14 @@ static xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return value;
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    std::uint32_t claimed = static_cast<std::uint32_t>(::getpid());
+    if (argc == 3 && std::strcmp(argv[1], "--claimed-pid") == 0)
+        claimed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    else if (argc != 1)
+        return 2;
+
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection))
         return 1;
@@ -31,14 +40,14 @@ int main()
     const char wmClass[] = "resolve\0Resolve";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         sizeof wmClass, wmClass);
-    const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
-                        32, 1, &pid);
+                        32, 1, &claimed);
     xcb_map_window(connection, window);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom(connection, "_NET_ACTIVE_WINDOW"),
                         XCB_ATOM_WINDOW, 32, 1, &window);
-    xcb_flush(connection);
-    std::printf("ready %u\n", pid);
+    // A round trip: once it is back, the server has made all of the above.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    std::printf("ready %d %u\n", static_cast<int>(::getpid()), window);
     std::fflush(stdout);
     char ignored[64];
     while (::read(STDIN_FILENO, ignored, sizeof ignored) > 0) {

@@ -7,6 +7,7 @@
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FocusTracker.h"
 #include "platform/linux/X11ModifierTracker.h"
+#include "platform/linux/X11PointerTarget.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -64,6 +65,10 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
 
     LinuxEventServices::Options options;
     options.modifiers = modifiers;
+    // A scroll addressed to a window of another process than the front one
+    // passes; without a display that cannot be told, and nothing is scrubbed anyway.
+    if (x11->isConnected())
+        options.pointerTarget = std::make_shared<X11PointerTarget>(*x11);
     options.warn = [](std::string_view line) {
         qCWarning(lcPlatform).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     };

@@ -3,6 +3,7 @@
 #include "platform/linux/EvdevTap.h"
 #include "platform/linux/FrameKeyboard.h"
 #include "platform/linux/ModifierSource.h"
+#include "platform/linux/PointerTarget.h"
 #include "tap/EventServices.h"
 
 #include <memory>
@@ -10,7 +11,8 @@
 #include <string>
 
 // The worker's services on Linux: the evdev/uinput tap, the "Brisko frame
-// keys" keyboard, modifiers from the display, CLOCK_MONOTONIC.
+// keys" keyboard, modifiers and the process under the pointer from the
+// display, CLOCK_MONOTONIC.
 //
 // Threading: createTap, the readers, the writers and postFrameKey run on the
 // tap thread; the keyboard is made once and kept for the services' life.
@@ -21,6 +23,8 @@ public:
         std::string sysRoot = "/sys";
         std::string uinputPath = "/dev/uinput";
         std::shared_ptr<ModifierSource> modifiers = std::make_shared<ModifierSource>();
+        // Without one, every target process is unknown (0).
+        std::shared_ptr<PointerTarget> pointerTarget;
         EvdevTap::Warn warn;
     };
 
@@ -42,7 +46,10 @@ public:
     std::int64_t momentumPhase(const TapEvent& event) override;
     ScrollDeltas deltas(const TapEvent& event) override;
     bool modifiersHeld(const TapEvent&) override { return options.modifiers->held(); }
-    std::int32_t targetProcess(const TapEvent&) override { return 0; }
+    std::int32_t targetProcess(const TapEvent&) override
+    {
+        return options.pointerTarget ? options.pointerTarget->processUnderPointer() : 0;
+    }
     void stripHorizontal(TapEvent& event) override;
     void zeroAllDeltas(TapEvent& event) override;
     void stopMomentum(TapEvent& event) override;

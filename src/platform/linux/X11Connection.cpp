@@ -1,31 +1,19 @@
 #include "platform/linux/X11Connection.h"
 
-#include <QTimer>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+Q_LOGGING_CATEGORY(lcDisplay, "brisko.display", QtInfoMsg)
+
 X11Connection::X11Connection(QObject* parent)
     : QObject(parent)
 {
-    int screenNumber = 0;
-    xcb_connection_t* opened = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(opened)) {
-        xcb_disconnect(opened);
-        return;
-    }
-    connection = opened;
-    screen = screenNumber;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    rootWindow = screens.data->root;
-    notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
-    connect(notifier.get(), &QSocketNotifier::activated, this, &X11Connection::dispatch);
-    // Replies waited for during set-up can leave events in xcb's queue, where
-    // the socket no longer announces them.
-    QTimer::singleShot(0, this, &X11Connection::dispatch);
+    retryTimer.setInterval(retryInterval);
+    connect(&retryTimer, &QTimer::timeout, this, &X11Connection::retry);
+    open();
 }
 
 X11Connection::~X11Connection()
@@ -35,8 +23,52 @@ X11Connection::~X11Connection()
         xcb_disconnect(connection);
 }
 
+bool X11Connection::open()
+{
+    int screenNumber = 0;
+    xcb_connection_t* opened = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(opened)) {
+        xcb_disconnect(opened);
+        return false;
+    }
+    connection = opened;
+    screen = screenNumber;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
+        xcb_screen_next(&screens);
+    rootWindow = screens.data->root;
+    notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
+    connect(notifier.get(), &QSocketNotifier::activated, this, &X11Connection::dispatch);
+    // Replies waited for during set-up can leave events in xcb's queue, where
+    // the socket no longer announces them.
+    QTimer::singleShot(0, this, &X11Connection::dispatch);
+    return true;
+}
+
+void X11Connection::close()
+{
+    // Called from the notifier's own signal: it is silenced at once, before
+    // the socket closes, and deleted once that signal has returned.
+    notifier->setEnabled(false);
+    notifier.release()->deleteLater();
+    xcb_disconnect(connection);
+    connection = nullptr;
+    rootWindow = XCB_NONE;
+}
+
+void X11Connection::retry()
+{
+    if (!open())
+        return;
+    retryTimer.stop();
+    qCInfo(lcDisplay) << "Brisko: the X display is back";
+    Q_EMIT connected();
+}
+
 xcb_atom_t X11Connection::atom(const char* name) const
 {
+    if (!connection)
+        return XCB_ATOM_NONE;
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
@@ -66,4 +98,11 @@ void X11Connection::dispatch()
             handler(*event);
         std::free(event);
     }
+    if (!xcb_connection_has_error(connection))
+        return;
+    // A broken socket stays readable for good: left watched, it would spin.
+    close();
+    qCWarning(lcDisplay) << "Brisko: lost the X display; nothing is scrubbed until it is back";
+    Q_EMIT lost();
+    retryTimer.start();
 }

@@ -45,13 +45,36 @@ std::string flatpakId(std::uint32_t pid)
 
 X11FocusTracker::X11FocusTracker(X11Connection& x11)
     : connection(x11)
-    , activeWindowAtom(x11.atom("_NET_ACTIVE_WINDOW"))
-    , pidAtom(x11.atom("_NET_WM_PID"))
 {
+    connection.onEvent([this](const xcb_generic_event_t& event) { handle(event); });
+    whenLost = QObject::connect(&connection, &X11Connection::lost, [this] { forget(); });
+    whenBack = QObject::connect(&connection, &X11Connection::connected, [this] { subscribe(); });
+    subscribe();
+}
+
+X11FocusTracker::~X11FocusTracker()
+{
+    QObject::disconnect(whenLost);
+    QObject::disconnect(whenBack);
+}
+
+void X11FocusTracker::subscribe()
+{
+    activeWindowAtom = connection.atom("_NET_ACTIVE_WINDOW");
+    process.emplace(connection.get());
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_EVENT_MASK, &mask);
-    connection.onEvent([this](const xcb_generic_event_t& event) { handle(event); });
     refresh();
+}
+
+void X11FocusTracker::forget()
+{
+    // The windows went with the connection: nothing is in front until the
+    // display is back and names one again.
+    active = XCB_NONE;
+    identity.reset();
+    process.reset();
+    publish(std::nullopt, false);
 }
 
 std::optional<RunningApplication> X11FocusTracker::frontmostApplication()
@@ -70,8 +93,8 @@ void X11FocusTracker::handle(const xcb_generic_event_t& event)
         return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     const bool activeChanged = notify.window == connection.root() && notify.atom == activeWindowAtom;
-    const bool identityChanged =
-        notify.window == active && active != XCB_NONE && (notify.atom == XCB_ATOM_WM_CLASS || notify.atom == pidAtom);
+    const bool identityChanged = notify.window == active && active != XCB_NONE
+        && (notify.atom == XCB_ATOM_WM_CLASS || notify.atom == process->wmPidAtom());
     if (activeChanged || identityChanged)
         refresh();
 }
@@ -116,11 +139,7 @@ std::optional<RunningApplication> X11FocusTracker::describe(xcb_window_t window)
         if (split != std::string::npos)
             found.wmClass = std::string(both.c_str() + split + 1);
     }
-    std::uint32_t pid = 0;
-    if (const PropertyReply reply = property(connection.get(), window, pidAtom, XCB_ATOM_CARDINAL)) {
-        if (reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
-            pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    }
+    const std::uint32_t pid = process->of(window);
     if (!exists)
         return std::nullopt; // the window went away before it could be read
     if (pid != 0) {
@@ -136,7 +155,11 @@ void X11FocusTracker::refresh()
     const xcb_window_t window = readActiveWindow();
     const bool switched = window != active;
     follow(window);
-    std::optional<RunningApplication> now = describe(window);
+    publish(describe(window), switched);
+}
+
+void X11FocusTracker::publish(std::optional<RunningApplication> now, bool switched)
+{
     const bool changed = now.has_value() != front.has_value()
         || (now && (now->bundleIdentifier != front->bundleIdentifier || now->processIdentifier != front->processIdentifier));
     front = std::move(now);

@@ -3,6 +3,7 @@
 #include "controller/FrontApplicationSource.h"
 #include "platform/linux/LinuxAppIdentity.h"
 #include "platform/linux/X11Connection.h"
+#include "platform/linux/X11WindowProcess.h"
 
 #include <optional>
 #include <vector>
@@ -10,11 +11,17 @@
 // The front application on X11 (and for X11 clients through XWayland): the
 // window named by the root's _NET_ACTIVE_WINDOW, followed by PropertyNotify on
 // the root and on that window, so a class that arrives late is noticed too.
+// Its process is read as the pointer's target is (X11WindowProcess), so the
+// two compare. While the display is lost there is no front application; when it is back the
+// tracker subscribes again.
 //
 // Threading: main thread only.
 class X11FocusTracker : public FrontApplicationSource {
 public:
     explicit X11FocusTracker(X11Connection& connection);
+    ~X11FocusTracker() override;
+    X11FocusTracker(const X11FocusTracker&) = delete;
+    X11FocusTracker& operator=(const X11FocusTracker&) = delete;
 
     std::optional<RunningApplication> frontmostApplication() override;
     void observeActivations(Observer observer) override;
@@ -23,17 +30,23 @@ public:
     std::optional<LinuxAppIdentity> activeIdentity() const { return identity; }
 
 private:
+    void subscribe();
+    void forget();
     void handle(const xcb_generic_event_t& event);
     void refresh();
+    void publish(std::optional<RunningApplication> now, bool switched);
     xcb_window_t readActiveWindow() const;
     std::optional<RunningApplication> describe(xcb_window_t window);
     void follow(xcb_window_t window);
 
     X11Connection& connection;
-    xcb_atom_t activeWindowAtom;
-    xcb_atom_t pidAtom;
+    // What this connection calls things; learnt again with every connection.
+    xcb_atom_t activeWindowAtom = XCB_ATOM_NONE;
+    std::optional<X11WindowProcess> process;
     xcb_window_t active = XCB_NONE;
     std::optional<LinuxAppIdentity> identity;
     std::optional<RunningApplication> front;
     std::vector<Observer> observers;
+    QMetaObject::Connection whenLost;
+    QMetaObject::Connection whenBack;
 };

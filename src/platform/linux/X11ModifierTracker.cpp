@@ -32,6 +32,20 @@ X11ModifierTracker::X11ModifierTracker(X11Connection& x11, std::shared_ptr<Modif
     : connection(x11)
     , modifiers(std::move(source))
 {
+    connection.onEvent([this](const xcb_generic_event_t& event) { handle(event); });
+    whenLost = QObject::connect(&connection, &X11Connection::lost, [this] { forget(); });
+    whenBack = QObject::connect(&connection, &X11Connection::connected, [this] { subscribe(); });
+    subscribe();
+}
+
+X11ModifierTracker::~X11ModifierTracker()
+{
+    QObject::disconnect(whenLost);
+    QObject::disconnect(whenBack);
+}
+
+void X11ModifierTracker::subscribe()
+{
     xcb_connection_t* c = connection.get();
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xkb_id);
     if (!extension || !extension->present)
@@ -52,14 +66,23 @@ X11ModifierTracker::X11ModifierTracker(X11Connection& x11, std::shared_ptr<Modif
         std::free(state);
     }
     xcb_flush(c);
+}
 
-    connection.onEvent([this](const xcb_generic_event_t& event) {
-        if ((event.response_type & 0x7f) != xkbEvent)
-            return;
-        // Every XKB event shares the extension's event number; the next byte tells which.
-        if (event.pad0 != XCB_XKB_STATE_NOTIFY)
-            return;
-        const auto& notify = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
-        publish(*modifiers, counts(static_cast<std::uint32_t>(notify.baseMods | notify.latchedMods)));
-    });
+void X11ModifierTracker::forget()
+{
+    // Keys released while the display was away are never reported: a
+    // modifier left "held" would stop every scrub until pressed again.
+    xkbEvent = 0;
+    publish(*modifiers, false);
+}
+
+void X11ModifierTracker::handle(const xcb_generic_event_t& event)
+{
+    if (xkbEvent == 0 || (event.response_type & 0x7f) != xkbEvent)
+        return;
+    // Every XKB event shares the extension's event number; the next byte tells which.
+    if (event.pad0 != XCB_XKB_STATE_NOTIFY)
+        return;
+    const auto& notify = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+    publish(*modifiers, counts(static_cast<std::uint32_t>(notify.baseMods | notify.latchedMods)));
 }

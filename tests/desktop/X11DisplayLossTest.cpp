@@ -1,0 +1,152 @@
+#include "StandInProcess.h"
+#include "XvfbServer.h"
+
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11FocusTracker.h"
+#include "platform/linux/X11ModifierTracker.h"
+#include "platform/linux/X11PointerTarget.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+const std::string resolveBundle = "com.blackmagic-design.DaVinciResolve";
+
+double processSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The user at the display: holds Shift through XTEST and moves the pointer.
+class User {
+public:
+    User()
+        : connection(xcb_connect(nullptr, nullptr))
+    {
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+    ~User() { xcb_disconnect(connection); }
+    User(const User&) = delete;
+    User& operator=(const User&) = delete;
+
+    void holdShift(bool down)
+    {
+        constexpr xcb_keysym_t shiftL = 0xffe1;
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+        auto* mapping = xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+        xcb_keycode_t code = 0;
+        for (int i = 0; i < count * mapping->keysyms_per_keycode && code == 0; ++i) {
+            if (syms[i] == shiftL)
+                code = static_cast<xcb_keycode_t>(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        }
+        std::free(mapping);
+        xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(connection);
+    }
+    void pointAt(std::int16_t x, std::int16_t y)
+    {
+        xcb_warp_pointer(connection, XCB_NONE, root, 0, 0, 0, 0, x, y);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
+private:
+    xcb_connection_t* connection;
+    xcb_window_t root;
+};
+
+} // namespace
+
+class X11DisplayLossTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lostDisplayIsLetGoAndFollowedAgainWhenBack();
+};
+
+// XWayland restarted by the compositor: the socket closes under every client.
+void X11DisplayLossTest::lostDisplayIsLetGoAndFollowedAgainWhenBack()
+{
+    XvfbServer server;
+    qputenv("DISPLAY", server.display().c_str());
+
+    X11Connection connection;
+    QVERIFY(connection.isConnected());
+    X11FocusTracker focus(connection);
+    std::vector<std::optional<RunningApplication>> seen;
+    focus.observeActivations([&](const std::optional<RunningApplication>& app) { seen.push_back(app); });
+    auto modifiers = std::make_shared<ModifierSource>();
+    X11ModifierTracker keyboard(connection, modifiers);
+    // Patient: on a loaded machine the tap's millisecond is sometimes missed.
+    X11PointerTarget pointer(connection, std::chrono::seconds(2));
+    QSignalSpy lost(&connection, &X11Connection::lost);
+    QSignalSpy connected(&connection, &X11Connection::connected);
+
+    {
+        const StandInProcess before;
+        QVERIFY(before.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(focus.frontmostApplication().has_value(), 5000);
+        QCOMPARE(focus.frontmostApplication()->bundleIdentifier, std::optional<std::string>(resolveBundle));
+        User user;
+        user.holdShift(true);
+        QTRY_VERIFY_WITH_TIMEOUT(modifiers->held(), 5000);
+
+        QTest::ignoreMessage(QtWarningMsg, "Brisko: lost the X display; nothing is scrubbed until it is back");
+        server.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 5000);
+    }
+    QVERIFY(!connection.isConnected());
+    QVERIFY(!seen.empty());
+    QCOMPARE(seen.back(), std::nullopt);
+    QCOMPARE(focus.frontmostApplication(), std::nullopt);
+    QVERIFY2(!modifiers->held(), "a Shift whose release was never seen stops no scrub");
+    QVERIFY(!pointer.isConnected());
+    QCOMPARE(pointer.processUnderPointer(), 0);
+
+    // A broken socket stays readable; still watched, it would take a core.
+    const double cpuBefore = processSeconds();
+    QTest::qWait(1000);
+    const double cpuUsed = processSeconds() - cpuBefore;
+    QVERIFY2(cpuUsed < 0.3, qPrintable(QStringLiteral("%1 s of CPU in 1 s without a display").arg(cpuUsed)));
+    QCOMPARE(connected.count(), 0);
+
+    QTest::ignoreMessage(QtInfoMsg, "Brisko: the X display is back");
+    QVERIFY(server.start());
+    const int patience = static_cast<int>(4 * X11Connection::retryInterval.count());
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, patience);
+    QVERIFY(connection.isConnected());
+    QCOMPARE(lost.count(), 1);
+
+    const StandInProcess after;
+    QVERIFY(after.isReady());
+    QTRY_VERIFY_WITH_TIMEOUT(focus.frontmostApplication().has_value(), 5000);
+    QCOMPARE(focus.frontmostApplication()->processIdentifier, after.pid());
+    QCOMPARE(seen.back()->bundleIdentifier, std::optional<std::string>(resolveBundle));
+
+    User user;
+    user.holdShift(true);
+    QTRY_VERIFY_WITH_TIMEOUT(modifiers->held(), 5000);
+    user.holdShift(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!modifiers->held(), 5000);
+
+    QVERIFY(pointer.isConnected());
+    // The stand-in's window spans (400, 300) to (700, 500).
+    user.pointAt(550, 400);
+    QCOMPARE(pointer.processUnderPointer(), after.pid());
+}
+
+QTEST_GUILESS_MAIN(X11DisplayLossTest)
+#include "X11DisplayLossTest.moc"
