@@ -5,8 +5,9 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
 
 double SpeedRow::speedFor(double position)
 {
@@ -21,9 +22,12 @@ double SpeedRow::positionFor(double speed)
 
 QString SpeedRow::text(double speed)
 {
+    // printf's "%.2g" as the C locale writes it: Qt sets the process locale from
+    // the desktop's, where printf would write "1,2".
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2g", speed);
-    return QString::fromLatin1(buffer) + QChar(0x00D7);
+    const std::to_chars_result written = std::to_chars(std::begin(buffer), std::end(buffer), speed,
+                                                       std::chars_format::general, 2);
+    return QString::fromLatin1(buffer, written.ptr - buffer) + QChar(0x00D7);
 }
 
 SpeedRow::SpeedRow(QWidget* parent)

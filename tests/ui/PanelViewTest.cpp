@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "ControllerDoubles.h"
 #include "FeedServer.h"
 #include "ScriptedEventServices.h"
@@ -224,7 +225,14 @@ void PanelViewTest::speedText()
 {
     QFETCH(int, k);
     QFETCH(QString, text);
-    QCOMPARE(SpeedRow::text(std::exp2(k / 4.0)), text);
+    // A user whose desktop writes a decimal comma still reads the design's texts.
+    const CommaLocale german;
+    QVERIFY2(german.active(), "de_DE.UTF-8 is missing: run scripts/install-deps.sh");
+
+    const double speed = std::exp2(k / 4.0);
+    QCOMPARE(SpeedRow::text(speed), text);
+    rig->controller.setMouseSpeed(speed);
+    QCOMPARE(rig->panel.mouseSpeed()->valueLabel()->text(), text);
 }
 
 void PanelViewTest::storedSpeedOffTheStepsIsShownAsItIs()
