@@ -232,7 +232,13 @@ void PanelViewTest::speedText()
     const double speed = std::exp2(k / 4.0);
     QCOMPARE(SpeedRow::text(speed), text);
     rig->controller.setMouseSpeed(speed);
-    QCOMPARE(rig->panel.mouseSpeed()->valueLabel()->text(), text);
+    rig->panel.show();
+    const QLabel* label = rig->panel.mouseSpeed()->valueLabel();
+    QCOMPARE(label->text(), text);
+    // Shown whole in the label's own font, in a frame no narrower than 38.
+    const int advance = label->fontMetrics().horizontalAdvance(text);
+    QVERIFY2(label->width() >= advance, qPrintable(QStringLiteral("%1 wide for %2").arg(label->width()).arg(advance)));
+    QVERIFY(label->width() >= 38);
 }
 
 void PanelViewTest::storedSpeedOffTheStepsIsShownAsItIs()
