@@ -6,6 +6,7 @@
 #include "controller/ScrubController.h"
 #include "ui/AccessBanner.h"
 #include "ui/AppRow.h"
+#include "ui/Banner.h"
 #include "ui/Docs.h"
 #include "ui/LiveLine.h"
 #include "ui/MenuBarIcon.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +104,7 @@ private slots:
     void iconAlphaAndDescription();
     void headerIconAndTooltipFollowTheState();
     void bannersComeAndGo();
+    void bannerContentIsInsetByTenAndTheUpdateTitleKeepsToOneLine();
     void launchAtLoginShowsTheRealRegistration();
     void docsFind_data();
     void docsFind();
@@ -397,6 +400,24 @@ void PanelViewTest::bannersComeAndGo()
     QTest::mouseClick(p.accessBanner()->settingsButton(), Qt::LeftButton);
     QCOMPARE(rig->access->requests, 1);
     QCOMPARE(rig->access->settingsOpened, 1);
+}
+
+void PanelViewTest::bannerContentIsInsetByTenAndTheUpdateTitleKeepsToOneLine()
+{
+    PanelView& p = rig->panel;
+    rig->announce(R"j({"version":"2.0"})j");
+    p.show();
+    QCoreApplication::processEvents();
+    for (Banner* banner : std::initializer_list<Banner*>{p.accessBanner(), p.updateBanner()}) {
+        QVERIFY(banner->isVisible());
+        const QRect content = banner->rect().marginsRemoved(QMargins(10, 10, 10, 10));
+        QCOMPARE(banner->layout()->contentsRect(), content);
+    }
+    const QLabel* title = p.updateBanner()->titleLabel();
+    QCOMPARE(title->text(), QStringLiteral("Brisko 2.0 is available"));
+    // It fits beside "Get It" at the panel's width, so it takes one line there.
+    QCOMPARE(title->heightForWidth(title->width()), title->fontMetrics().height());
+    QVERIFY(title->height() >= title->fontMetrics().height());
 }
 
 void PanelViewTest::launchAtLoginShowsTheRealRegistration()
