@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ui/Docs.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AccessBanner;
@@ -31,6 +34,8 @@ public:
         // False when no X display could be reached: scrubbing cannot know the
         // front window, and the panel says so.
         bool displayAvailable = true;
+        // Where the manual and the guide are looked for, each time the panel shows.
+        std::function<std::optional<QString>()> documentsFolder = Docs::folder;
     };
 
     PanelView(ScrubController& controller, Updates& updates, Options options, QWidget* parent = nullptr);
@@ -72,6 +77,7 @@ private:
 
     ScrubController& controller_;
     Updates& updates_;
+    const std::function<std::optional<QString>()> documentsFolder_;
 
     SwitchControl* master_ = nullptr;
     QLabel* icon_ = nullptr;

@@ -32,10 +32,10 @@ namespace {
 // A panel on a controller over the scripted backend, with its own settings and
 // XDG config home.
 struct Rig {
-    explicit Rig(const QString& home)
+    explicit Rig(const QString& home, PanelView::Options options = {})
         : controller(ControllerPlatform{services, nullptr, front, access}, home + QStringLiteral("/Brisko/Brisko.conf"))
         , updates(server.url(), QUrl(QStringLiteral("https://brisko.example/apps/brisko/")), 2s)
-        , panel(controller, updates, {})
+        , panel(controller, updates, std::move(options))
     {
     }
     ~Rig()
@@ -106,6 +106,7 @@ private slots:
     void bannersComeAndGo();
     void bannerContentIsInsetByTenAndTheUpdateTitleKeepsToOneLine();
     void launchAtLoginShowsTheRealRegistration();
+    void documentsRowFollowsTheFolderAndThePanelRefits();
     void docsFind_data();
     void docsFind();
     void screenshots();
@@ -440,6 +441,49 @@ void PanelViewTest::launchAtLoginShowsTheRealRegistration()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Brisko: login item change failed: ")));
     clickBox(p.launchAtLogin());
     QVERIFY(!p.launchAtLogin()->isChecked());
+}
+
+void PanelViewTest::documentsRowFollowsTheFolderAndThePanelRefits()
+{
+    QTemporaryDir docs;
+    rig.reset();
+    rig = std::make_unique<Rig>(home->path(), PanelView::Options{.documentsFolder = [folder = docs.path()] { return folder; }});
+    PanelView& p = rig->panel;
+
+    const QString manual = docs.filePath(QStringLiteral("Brisko Manual.html"));
+    const QString guide = docs.filePath(QStringLiteral("Brisko AI Guide.md"));
+    // Each step changes the folder while the panel is hidden, then shows it again.
+    const struct {
+        const char* name;
+        bool manual;
+        bool guide;
+        QStringList buttons;
+    } steps[] = {
+        {"none", false, false, {}},
+        {"both", true, true, {"Manual", "Guide for Your AI"}},
+        {"guide", false, true, {"Guide for Your AI"}},
+        {"manual", true, false, {"Manual"}},
+        {"none again", false, false, {}},
+    };
+    for (const auto& step : steps) {
+        p.hide();
+        for (const auto& [path, present] : {std::pair{manual, step.manual}, std::pair{guide, step.guide}}) {
+            QFile file(path);
+            QVERIFY(present ? file.open(QIODevice::WriteOnly) : !file.exists() || file.remove());
+        }
+        p.show();
+        QCoreApplication::processEvents();
+
+        QStringList shown;
+        for (const QPushButton* button : p.documentsRow()->findChildren<QPushButton*>())
+            shown.append(button->text());
+        QVERIFY2(shown == step.buttons, step.name);
+        QVERIFY2(p.documentsRow()->isVisible() == !step.buttons.isEmpty(), step.name);
+        // Wrapping texts make the height depend on the width: the layout's hint at the panel's width.
+        const int fitted = p.layout()->totalHeightForWidth(p.width());
+        QVERIFY2(p.height() == fitted, qPrintable(QStringLiteral("%1: %2 high, the layout asks for %3")
+                                                      .arg(QLatin1String(step.name)).arg(p.height()).arg(fitted)));
+    }
 }
 
 void PanelViewTest::docsFind_data()
