@@ -259,18 +259,20 @@ void LoginItemTest::programWhosePathHasANewlineStillGetsItsEntry()
     // switches its own entry on and reads it back.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString copy = folder.filePath(QStringLiteral("Brisko\nbuild/login_item_tests"));
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString copy = folder.filePath(QStringLiteral("Brisko\nbuild/") + QFileInfo(self).fileName());
     QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QVERIFY(QFile::copy(self, copy));
 
+    const QString function = QStringLiteral("switchingOnWritesAnEntryThatStartsThisProgram");
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(copy, {QStringLiteral("switchingOnWritesAnEntryThatStartsThisProgram")});
+    run.start(copy, {function});
     QVERIFY(run.waitForFinished(-1));
     const QString output = QString::fromUtf8(run.readAll());
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("PASS   : LoginItemTest::switchingOnWritesAnEntryThatStartsThisProgram()")),
-             qPrintable(output));
+    const QString passed = QStringLiteral("PASS   : %1::%2()").arg(QLatin1String(metaObject()->className()), function);
+    QVERIFY2(output.contains(passed), qPrintable(output));
 }
 
 void LoginItemTest::unwritableAutostartFolderLogsTheFailureAndStaysOff_data()
