@@ -10,6 +10,7 @@ packages=(
   qemu-system-x86 busybox-static cpio
   libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-res0-dev
   xvfb xauth xdotool x11-utils dbus trayer fonts-dejavu-core imagemagick
+  locales
 )
 
 as_root() {
@@ -24,4 +25,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   as_root apt-get -o DPkg::Lock::Timeout=300 update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
     --no-install-recommends "${missing[@]}"
+fi
+
+# The panel's and the worker's tests also run under a locale that writes a
+# decimal comma, where a number formatted through the C library would change.
+# Listed in locale.gen, so that a later locale-gen keeps it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  as_root sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root locale-gen
 fi

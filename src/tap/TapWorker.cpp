@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <semaphore>
 #include <thread>
 #include <utility>
@@ -14,6 +14,37 @@
 struct StartSignal {
     std::binary_semaphore semaphore{0};
 };
+
+namespace {
+
+// The log line, built in place: no allocation inside the event callback, and
+// numbers in the C locale's form, since Qt sets the process's locale from the
+// desktop's and printf would then write "-4,000000". What does not fit is cut.
+class LogLine {
+public:
+    void append(std::string_view part)
+    {
+        const std::size_t fits = std::min(part.size(), text.size() - size);
+        std::copy_n(part.begin(), fits, text.begin() + static_cast<std::ptrdiff_t>(size));
+        size += fits;
+    }
+    // printf's "%f": six decimals.
+    void appendFixed(double value)
+    {
+        std::array<char, 320> number; // room for the longest double with six decimals
+        const std::to_chars_result written =
+            std::to_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed, 6);
+        if (written.ec == std::errc())
+            append(std::string_view(number.data(), static_cast<std::size_t>(written.ptr - number.data())));
+    }
+    std::string_view view() const { return {text.data(), size}; }
+
+private:
+    std::array<char, 160> text;
+    std::size_t size = 0;
+};
+
+} // namespace
 
 std::shared_ptr<TapWorker> TapWorker::create(std::shared_ptr<EventServices> services, std::shared_ptr<ScrollLog> log)
 {
@@ -237,11 +268,14 @@ void TapWorker::writeLogLine(const ScrollSample& sample, HostApp app)
     if (!log || !log->isInfoEnabled())
         return;
     const bool trackpad = sample.phase != 0 || sample.momentumPhase != 0;
-    const std::string_view appName = displayName(app);
-    std::array<char, 160> line{};
-    const int length = std::snprintf(line.data(), line.size(), "%s gesture in %.*s: dx %f dy %f continuous %s",
-                                     trackpad ? "Trackpad" : "Mouse", static_cast<int>(appName.size()),
-                                     appName.data(), sample.dx, sample.dy, sample.continuous ? "true" : "false");
-    if (length > 0)
-        log->info(std::string_view(line.data(), std::min<std::size_t>(static_cast<std::size_t>(length), line.size() - 1)));
+    LogLine line;
+    line.append(trackpad ? "Trackpad" : "Mouse");
+    line.append(" gesture in ");
+    line.append(displayName(app));
+    line.append(": dx ");
+    line.appendFixed(sample.dx);
+    line.append(" dy ");
+    line.appendFixed(sample.dy);
+    line.append(sample.continuous ? " continuous true" : " continuous false");
+    log->info(line.view());
 }

@@ -15,7 +15,7 @@ AccessBanner::AccessBanner(ScrubController& controller, QWidget* parent)
     , settings_(new QPushButton(QStringLiteral("Open Settings")))
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 10, 10, 10);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(Banner::titled(BannerSymbols::warning(PanelStyle::yellow()),
                                      QStringLiteral("Needs input access"), PanelStyle::yellow()));

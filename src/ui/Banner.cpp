@@ -11,6 +11,7 @@ Banner::Banner(QColor fill, QWidget* parent)
     : QFrame(parent)
     , fill_(std::move(fill))
 {
+    // The whole inset: a banner's layout adds no margin of its own.
     setContentsMargins(10, 10, 10, 10);
 }
 

@@ -4,7 +4,7 @@
 #include <QFrame>
 
 // A box that asks for the user's attention: rounded corners (radius 8) filled
-// with a faint tint, contents inset by 10.
+// with a faint tint, contents inset by 10. A subclass's layout keeps zero margins.
 class Banner : public QFrame {
     Q_OBJECT
 

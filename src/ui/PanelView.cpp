@@ -75,6 +75,7 @@ PanelView::PanelView(ScrubController& controller, Updates& updates, Options opti
     , updates_(updates)
     , loginItem_(options.loginItem)
     , revealer_(options.revealer)
+    , documentsFolder_(std::move(options.documentsFolder))
 {
     setObjectName(QStringLiteral("BriskoPanel"));
     setWindowTitle(QStringLiteral("Brisko"));
@@ -205,7 +206,7 @@ void PanelView::rebuildDocuments()
         delete item->widget();
         delete item;
     }
-    const std::optional<QString> folder = Docs::folder();
+    const std::optional<QString> folder = documentsFolder_();
     const std::optional<QString> manual = Docs::find(QString::fromLatin1(Docs::manualSuffix), folder);
     const std::optional<QString> guide = Docs::find(QString::fromLatin1(Docs::guideSuffix), folder);
     documents_->setVisible(manual || guide);
@@ -225,6 +226,14 @@ void PanelView::rebuildDocuments()
         row->addWidget(button);
     }
     static_cast<QHBoxLayout*>(row)->addStretch(1);
+    // Shown at once: a button added to a shown row would appear only when the
+    // event loop next runs, after the panel has fitted its height without it.
+    for (QPushButton* button : documents_->findChildren<QPushButton*>())
+        button->show();
+    // The row's new size reaches the panel's layout through each widget between
+    // them only once their layouts run; told now, the next fit counts it.
+    for (QWidget* changed = documents_; changed && changed != this; changed = changed->parentWidget())
+        changed->updateGeometry();
 }
 
 void PanelView::bindSettings()
@@ -289,6 +298,9 @@ void PanelView::showEvent(QShowEvent* event)
         launchAtLoginState_ = loginItem_.isEnabled();
         launchAtLogin_->setChecked(*launchAtLoginState_);
     }
+    // The documents row may have come, gone or changed its buttons since the
+    // last showing; the panel's height follows it.
     rebuildDocuments();
+    fitHeight();
     QWidget::showEvent(event);
 }

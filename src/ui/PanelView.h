@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ui/Docs.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AccessBanner;
@@ -37,6 +40,8 @@ public:
         // False when no X display could be reached: scrubbing cannot know the
         // front window, and the panel says so.
         bool displayAvailable = true;
+        // Where the manual and the guide are looked for, each time the panel shows.
+        std::function<std::optional<QString>()> documentsFolder = Docs::folder;
     };
 
     PanelView(ScrubController& controller, Updates& updates, Options options, QWidget* parent = nullptr);
@@ -80,6 +85,7 @@ private:
     Updates& updates_;
     LoginItem& loginItem_;
     FileRevealer& revealer_;
+    const std::function<std::optional<QString>()> documentsFolder_;
 
     SwitchControl* master_ = nullptr;
     QLabel* icon_ = nullptr;

@@ -5,8 +5,24 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
+
+namespace {
+
+// 38 is the frame drawn for the design's own font; in a wider one "0.25×" would
+// be clipped, so the frame grows to the widest text that a step shows.
+int valueFrameWidth(const QFontMetrics& metrics)
+{
+    int widest = 38;
+    for (int k = -8; k <= 8; ++k)
+        widest = std::max(widest, metrics.horizontalAdvance(SpeedRow::text(SpeedRow::speedFor(k / 4.0))));
+    return widest;
+}
+
+} // namespace
 
 double SpeedRow::speedFor(double position)
 {
@@ -21,9 +37,12 @@ double SpeedRow::positionFor(double speed)
 
 QString SpeedRow::text(double speed)
 {
+    // printf's "%.2g" as the C locale writes it: Qt sets the process locale from
+    // the desktop's, where printf would write "1,2".
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2g", speed);
-    return QString::fromLatin1(buffer) + QChar(0x00D7);
+    const std::to_chars_result written = std::to_chars(std::begin(buffer), std::end(buffer), speed,
+                                                       std::chars_format::general, 2);
+    return QString::fromLatin1(buffer, written.ptr - buffer) + QChar(0x00D7);
 }
 
 SpeedRow::SpeedRow(QWidget* parent)
@@ -42,7 +61,7 @@ SpeedRow::SpeedRow(QWidget* parent)
     row->addWidget(slider_, 1);
 
     value_->setFont(PanelStyle::digitsFont(13));
-    value_->setFixedWidth(38);
+    value_->setFixedWidth(valueFrameWidth(value_->fontMetrics()));
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette secondary = value_->palette();
     secondary.setColor(QPalette::WindowText, PanelStyle::secondaryText());

@@ -13,7 +13,7 @@ UpdateBanner::UpdateBanner(QWidget* parent)
     , get_(new QPushButton(QStringLiteral("Get It")))
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 10, 10, 10);
+    row->setContentsMargins(0, 0, 0, 0);
     QWidget* titled = Banner::titled(BannerSymbols::download(PanelStyle::accent()), QString(), PanelStyle::text());
     title_ = titled->findChildren<QLabel*>().last();
     row->addWidget(titled, 1);

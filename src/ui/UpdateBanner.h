@@ -16,6 +16,7 @@ public:
 
     void present(const QString& version, const QUrl& url);
     QString title() const;
+    QLabel* titleLabel() const { return title_; }
     QPushButton* getButton() const { return get_; }
     const QUrl& url() const { return url_; }
 

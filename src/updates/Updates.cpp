@@ -3,6 +3,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <memory>
+
 Updates& Updates::shared()
 {
     static Updates* const instance = new Updates(defaultFeedURL(), defaultPageURL());
@@ -32,13 +34,23 @@ void Updates::check()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply* reply = network_.get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    // The feed is a few lines. Neither Qt's buffer nor the body holds more than
+    // one byte past the limit, and a reply that goes past it is abandoned, so a
+    // wrong or hostile server cannot fill the memory of a program that stays
+    // open for weeks.
+    reply->setReadBufferSize(maxReplyBytes + 1);
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
+        *body += reply->read(maxReplyBytes + 1 - body->size());
+        if (body->size() > maxReplyBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body] {
         reply->deleteLater();
         // The status is not looked at: a body that comes with an error status
         // is read like any other. A transport failure leaves no body.
-        const QByteArray body = reply->readAll();
-        if (!body.isEmpty()) {
-            if (const auto update = UpdateFeed::accept(body, currentVersion(), pageURL_))
+        if (!body->isEmpty() && body->size() <= maxReplyBytes) {
+            if (const auto update = UpdateFeed::accept(*body, currentVersion(), pageURL_))
                 publish(*update);
         }
         emit checked();

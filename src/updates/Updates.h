@@ -19,6 +19,8 @@ class Updates : public QObject {
 public:
     static constexpr std::chrono::milliseconds requestTimeout{10'000};
     static constexpr std::chrono::milliseconds checkInterval{86'400'000};
+    // A longer reply is a failed check.
+    static constexpr qint64 maxReplyBytes = 65'536;
 
     // The one checker, fetching the feed of the build's update host.
     static Updates& shared();

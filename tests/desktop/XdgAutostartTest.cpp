@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -16,6 +20,101 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
 {
     if (type == QtWarningMsg)
         warnings.append(message);
+}
+
+// The keys of an entry's text in order, and its raw Exec value, read the way a
+// desktop-entry reader splits it: a group header, then one key=value a line.
+struct EntryText {
+    QStringList keys;
+    QString exec;
+};
+
+std::optional<EntryText> splitEntry(const QString& text)
+{
+    QStringList lines = text.split(u'\n');
+    if (lines.size() < 2 || lines.takeFirst() != u"[Desktop Entry]" || !lines.takeLast().isEmpty())
+        return std::nullopt;
+    EntryText entry;
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0)
+            return std::nullopt;
+        entry.keys.append(line.left(equals));
+        if (entry.keys.back() == u"Exec")
+            entry.exec = line.mid(equals + 1);
+    }
+    return entry;
+}
+
+const QStringList entryKeys{QStringLiteral("Type"), QStringLiteral("Name"), QStringLiteral("Comment"),
+                            QStringLiteral("Exec"), QStringLiteral("Terminal"),
+                            QStringLiteral("X-GNOME-Autostart-enabled"), QStringLiteral("X-Brisko-LoginItem")};
+
+// An Exec value read back as a launcher reads it: the string escapes undone
+// first, then the arguments split by the quoting rules, then %% made %. Nothing
+// for a value that breaks the rules, or that holds a field code.
+std::optional<QStringList> execArguments(const QString& value)
+{
+    QString unescaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\') {
+            unescaped += value[i];
+            continue;
+        }
+        if (++i == value.size())
+            return std::nullopt;
+        static const QString escaped = QStringLiteral("sntr\\");
+        static const QString meant = QStringLiteral(" \n\t\r\\");
+        const qsizetype which = escaped.indexOf(value[i]);
+        if (which < 0)
+            return std::nullopt;
+        unescaped += meant[which];
+    }
+
+    static const QString reserved = QStringLiteral("\"'\\><~|&;$*?#()`");
+    QStringList arguments;
+    QString argument;
+    bool inArgument = false;
+    for (qsizetype i = 0; i < unescaped.size(); ++i) {
+        const QChar c = unescaped[i];
+        if (c == u' ' || c == u'\t' || c == u'\n') {
+            if (inArgument)
+                arguments.append(argument);
+            argument.clear();
+            inArgument = false;
+        } else if (c == u'"') {
+            inArgument = true;
+            for (++i;; ++i) {
+                if (i == unescaped.size())
+                    return std::nullopt;
+                if (unescaped[i] == u'"')
+                    break;
+                if (unescaped[i] == u'\\') {
+                    if (++i == unescaped.size() || !QStringLiteral("\"`$\\").contains(unescaped[i]))
+                        return std::nullopt;
+                }
+                argument += unescaped[i];
+            }
+        } else if (reserved.contains(c)) {
+            return std::nullopt;
+        } else {
+            inArgument = true;
+            argument += c;
+        }
+    }
+    if (inArgument)
+        arguments.append(argument);
+
+    for (QString& each : arguments) {
+        QString plain;
+        for (qsizetype i = 0; i < each.size(); ++i) {
+            if (each[i] == u'%' && (++i == each.size() || each[i] != u'%'))
+                return std::nullopt;
+            plain += each[i];
+        }
+        each = plain;
+    }
+    return arguments;
 }
 
 void writeFile(const QString& path, const QByteArray& text)
@@ -49,6 +148,7 @@ private slots:
     void hiddenOrForeignEntriesReadAsOff();
     void execValueIsQuotedByTheDesktopEntryRules_data();
     void execValueIsQuotedByTheDesktopEntryRules();
+    void programWhosePathHasANewlineStillGetsItsEntry();
     void unwritableAutostartFolderLogsTheFailureAndStaysOff_data();
     void unwritableAutostartFolderLogsTheFailureAndStaysOff();
 
@@ -71,7 +171,10 @@ void XdgAutostartTest::switchingOnWritesAnEntryThatStartsThisProgram()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\nName=Brisko\n")));
-    QVERIFY(text.contains(QStringLiteral("\nExec=") + XdgAutostart::execValue(QCoreApplication::applicationFilePath()) + u'\n'));
+    const std::optional<EntryText> written = splitEntry(text);
+    QVERIFY2(written, qPrintable(text));
+    QCOMPARE(written->keys, entryKeys);
+    QCOMPARE(execArguments(written->exec), QStringList{QCoreApplication::applicationFilePath()});
     QVERIFY(warnings.isEmpty());
 
     loginItem.set(true);
@@ -131,6 +234,11 @@ void XdgAutostartTest::execValueIsQuotedByTheDesktopEntryRules_data()
     QTest::newRow("backslash") << "/opt/a\\b/brisko" << "\"/opt/a\\\\\\\\b/brisko\"";
     QTest::newRow("percent") << "/opt/100%/brisko" << "/opt/100%%/brisko";
     QTest::newRow("single quote") << "/home/o'neil/brisko" << "\"/home/o'neil/brisko\"";
+    QTest::newRow("newline") << "/opt/a\nb/brisko" << "\"/opt/a\\nb/brisko\"";
+    QTest::newRow("tab") << "/opt/a\tb/brisko" << "\"/opt/a\\tb/brisko\"";
+    QTest::newRow("carriage return") << "/opt/a\rb/brisko" << "\"/opt/a\\rb/brisko\"";
+    QTest::newRow("backslash before n") << "/opt/a\\nb/brisko" << "\"/opt/a\\\\\\\\nb/brisko\"";
+    QTest::newRow("all at once") << "/opt/1%\n\"$\\\t'b/brisko" << "\"/opt/1%%\\n\\\\\"\\\\$\\\\\\\\\\t'b/brisko\"";
 }
 
 void XdgAutostartTest::execValueIsQuotedByTheDesktopEntryRules()
@@ -138,6 +246,34 @@ void XdgAutostartTest::execValueIsQuotedByTheDesktopEntryRules()
     QFETCH(QString, program);
     QFETCH(QString, exec);
     QCOMPARE(XdgAutostart::execValue(program), exec);
+    // Read back as a launcher would, from an entry whose every key is on its own line.
+    const std::optional<EntryText> entry = splitEntry(XdgAutostart::desktopEntry(program));
+    QVERIFY(entry);
+    QCOMPARE(entry->keys, entryKeys);
+    QCOMPARE(entry->exec, exec);
+    QCOMPARE(execArguments(exec), QStringList{program});
+}
+
+void XdgAutostartTest::programWhosePathHasANewlineStillGetsItsEntry()
+{
+    // A copy of this test program, run from a folder whose name holds a newline,
+    // switches its own entry on and reads it back.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString copy = folder.filePath(QStringLiteral("Brisko\nbuild/") + QFileInfo(self).fileName());
+    QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
+    QVERIFY(QFile::copy(self, copy));
+
+    const QString function = QStringLiteral("switchingOnWritesAnEntryThatStartsThisProgram");
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(copy, {function});
+    QVERIFY(run.waitForFinished(-1));
+    const QString output = QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+    const QString passed = QStringLiteral("PASS   : %1::%2()").arg(QLatin1String(metaObject()->className()), function);
+    QVERIFY2(output.contains(passed), qPrintable(output));
 }
 
 void XdgAutostartTest::unwritableAutostartFolderLogsTheFailureAndStaysOff_data()

@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "RecordingScrollLog.h"
 #include "ScriptedEventServices.h"
 
@@ -284,7 +285,20 @@ TEST_F(TapWorkerHandling, CoastingThatCanStepNoMoreIsStopped)
     }
 }
 
-TEST_F(TapWorkerHandling, LogsOneLinePerAdmittedGestureWhenInfoIsOn)
+// Qt sets the process's locale from the user's environment, so the worker runs
+// under a locale like this one in the field; the log line's numbers must not follow it.
+class TapWorkerHandlingUnderCommaLocale : public TapWorkerHandling {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(commaLocale.active()) << CommaLocale::name << " is missing: run scripts/install-deps.sh";
+        TapWorkerHandling::SetUp();
+    }
+
+    CommaLocale commaLocale;
+};
+
+TEST_F(TapWorkerHandlingUnderCommaLocale, LogsOneLinePerAdmittedGestureWhenInfoIsOn)
 {
     worker->setFront(afterEffects);
     TapEvent wheel{.dx = -4, .dy = 0.5, .continuous = true};

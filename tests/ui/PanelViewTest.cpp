@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "ControllerDoubles.h"
 #include "FeedServer.h"
 #include "ScriptedEventServices.h"
@@ -7,6 +8,7 @@
 #include "platform/linux/XdgAutostart.h"
 #include "ui/AccessBanner.h"
 #include "ui/AppRow.h"
+#include "ui/Banner.h"
 #include "ui/Docs.h"
 #include "ui/LiveLine.h"
 #include "ui/MenuBarIcon.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,10 +40,11 @@ struct RecordingRevealer : FileRevealer {
 // A panel on a controller over the scripted backend, with its own settings and
 // XDG config home.
 struct Rig {
-    explicit Rig(const QString& home)
+    explicit Rig(const QString& home, std::function<std::optional<QString>()> documentsFolder = Docs::folder)
         : controller(ControllerPlatform{services, nullptr, front, access}, home + QStringLiteral("/Brisko/Brisko.conf"))
         , updates(server.url(), QUrl(QStringLiteral("https://brisko.example/apps/brisko/")), 2s)
-        , panel(controller, updates, {.loginItem = loginItem, .revealer = revealer})
+        , panel(controller, updates,
+                {.loginItem = loginItem, .revealer = revealer, .documentsFolder = std::move(documentsFolder)})
     {
     }
     ~Rig()
@@ -111,7 +115,9 @@ private slots:
     void iconAlphaAndDescription();
     void headerIconAndTooltipFollowTheState();
     void bannersComeAndGo();
+    void bannerContentIsInsetByTenAndTheUpdateTitleKeepsToOneLine();
     void launchAtLoginShowsTheRealRegistration();
+    void documentsRowFollowsTheFolderAndThePanelRefits();
     void docsFind_data();
     void docsFind();
     void screenshots();
@@ -234,7 +240,20 @@ void PanelViewTest::speedText()
 {
     QFETCH(int, k);
     QFETCH(QString, text);
-    QCOMPARE(SpeedRow::text(std::exp2(k / 4.0)), text);
+    // A user whose desktop writes a decimal comma still reads the design's texts.
+    const CommaLocale german;
+    QVERIFY2(german.active(), "de_DE.UTF-8 is missing: run scripts/install-deps.sh");
+
+    const double speed = std::exp2(k / 4.0);
+    QCOMPARE(SpeedRow::text(speed), text);
+    rig->controller.setMouseSpeed(speed);
+    rig->panel.show();
+    const QLabel* label = rig->panel.mouseSpeed()->valueLabel();
+    QCOMPARE(label->text(), text);
+    // Shown whole in the label's own font, in a frame no narrower than 38.
+    const int advance = label->fontMetrics().horizontalAdvance(text);
+    QVERIFY2(label->width() >= advance, qPrintable(QStringLiteral("%1 wide for %2").arg(label->width()).arg(advance)));
+    QVERIFY(label->width() >= 38);
 }
 
 void PanelViewTest::storedSpeedOffTheStepsIsShownAsItIs()
@@ -395,6 +414,24 @@ void PanelViewTest::bannersComeAndGo()
     QCOMPARE(rig->access->settingsOpened, 1);
 }
 
+void PanelViewTest::bannerContentIsInsetByTenAndTheUpdateTitleKeepsToOneLine()
+{
+    PanelView& p = rig->panel;
+    rig->announce(R"j({"version":"2.0"})j");
+    p.show();
+    QCoreApplication::processEvents();
+    for (Banner* banner : std::initializer_list<Banner*>{p.accessBanner(), p.updateBanner()}) {
+        QVERIFY(banner->isVisible());
+        const QRect content = banner->rect().marginsRemoved(QMargins(10, 10, 10, 10));
+        QCOMPARE(banner->layout()->contentsRect(), content);
+    }
+    const QLabel* title = p.updateBanner()->titleLabel();
+    QCOMPARE(title->text(), QStringLiteral("Brisko 2.0 is available"));
+    // It fits beside "Get It" at the panel's width, so it takes one line there.
+    QCOMPARE(title->heightForWidth(title->width()), title->fontMetrics().height());
+    QVERIFY(title->height() >= title->fontMetrics().height());
+}
+
 void PanelViewTest::launchAtLoginShowsTheRealRegistration()
 {
     PanelView& p = rig->panel;
@@ -415,6 +452,49 @@ void PanelViewTest::launchAtLoginShowsTheRealRegistration()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Brisko: login item change failed: ")));
     clickBox(p.launchAtLogin());
     QVERIFY(!p.launchAtLogin()->isChecked());
+}
+
+void PanelViewTest::documentsRowFollowsTheFolderAndThePanelRefits()
+{
+    QTemporaryDir docs;
+    rig.reset();
+    rig = std::make_unique<Rig>(home->path(), [folder = docs.path()]() -> std::optional<QString> { return folder; });
+    PanelView& p = rig->panel;
+
+    const QString manual = docs.filePath(QStringLiteral("Brisko Manual.html"));
+    const QString guide = docs.filePath(QStringLiteral("Brisko AI Guide.md"));
+    // Each step changes the folder while the panel is hidden, then shows it again.
+    const struct {
+        const char* name;
+        bool manual;
+        bool guide;
+        QStringList buttons;
+    } steps[] = {
+        {"none", false, false, {}},
+        {"both", true, true, {"Manual", "Guide for Your AI"}},
+        {"guide", false, true, {"Guide for Your AI"}},
+        {"manual", true, false, {"Manual"}},
+        {"none again", false, false, {}},
+    };
+    for (const auto& step : steps) {
+        p.hide();
+        for (const auto& [path, present] : {std::pair{manual, step.manual}, std::pair{guide, step.guide}}) {
+            QFile file(path);
+            QVERIFY(present ? file.open(QIODevice::WriteOnly) : !file.exists() || file.remove());
+        }
+        p.show();
+        QCoreApplication::processEvents();
+
+        QStringList shown;
+        for (const QPushButton* button : p.documentsRow()->findChildren<QPushButton*>())
+            shown.append(button->text());
+        QVERIFY2(shown == step.buttons, step.name);
+        QVERIFY2(p.documentsRow()->isVisible() == !step.buttons.isEmpty(), step.name);
+        // Wrapping texts make the height depend on the width: the layout's hint at the panel's width.
+        const int fitted = p.layout()->totalHeightForWidth(p.width());
+        QVERIFY2(p.height() == fitted, qPrintable(QStringLiteral("%1: %2 high, the layout asks for %3")
+                                                      .arg(QLatin1String(step.name)).arg(p.height()).arg(fitted)));
+    }
 }
 
 void PanelViewTest::docsFind_data()

@@ -26,6 +26,14 @@ void checkOnce(Updates& updates)
 
 const QUrl page(QStringLiteral("https://brisko.example/apps/brisko/"));
 
+// A valid feed naming 99.0, padded with an extra string member to `size` bytes.
+QByteArray feedOfSize(qsizetype size)
+{
+    const QByteArray head = R"j({"version":"99.0","padding":")j";
+    const QByteArray tail = R"j("})j";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
 } // namespace
 
 class UpdatesTest : public QObject {
@@ -78,6 +86,11 @@ void UpdatesTest::feedIsReadByTheRules_data()
     QTest::newRow("string body") << 200 << QByteArray(R"j("99.0")j") << QString() << QUrl();
     QTest::newRow("invalid json") << 200 << QByteArray(R"j({"version":"99.0")j") << QString() << QUrl();
     QTest::newRow("no body") << 200 << QByteArray() << QString() << QUrl();
+
+    // Replies are read up to 64 KiB; a longer one is dropped as a failed check.
+    QTest::newRow("64 KiB") << 200 << feedOfSize(65'536) << "99.0" << page;
+    QTest::newRow("a byte over 64 KiB") << 200 << feedOfSize(65'537) << QString() << QUrl();
+    QTest::newRow("16 MiB") << 200 << feedOfSize(16 << 20) << QString() << QUrl();
 }
 
 void UpdatesTest::feedIsReadByTheRules()

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -33,8 +34,18 @@ void LinuxInputAccess::openAccessSettings()
 
 QString LinuxInputAccess::findHelper()
 {
-    const QString installed = QStringLiteral(BRISKO_HELPER_PATH);
-    if (QFileInfo(installed).isExecutable())
-        return installed;
-    return QStringLiteral(BRISKO_SOURCE_DIR "/packaging/brisko-access-helper");
+    return helperFor(QCoreApplication::applicationDirPath());
+}
+
+QString LinuxInputAccess::helperFor(const QString& programDir)
+{
+    // The helper runs as root, and the source tree belongs to whoever built
+    // Brisko: an installed program must never reach for it, even when its own
+    // helper is missing. Only a program still inside its build tree is a
+    // developer's, running against the checkout it was built from.
+    const QString buildTree = QFileInfo(QStringLiteral(BRISKO_BUILD_DIR)).canonicalFilePath();
+    const QString program = QDir::cleanPath(programDir);
+    if (!buildTree.isEmpty() && (program == buildTree || program.startsWith(buildTree + u'/')))
+        return QStringLiteral(BRISKO_SOURCE_DIR "/packaging/brisko-access-helper");
+    return QStringLiteral(BRISKO_HELPER_PATH);
 }

@@ -20,8 +20,12 @@ public:
     void requestAccess() override;
     void openAccessSettings() override;
 
-    // The installed helper, or the source tree's when run from a build tree.
+    // The helper for this program: helperFor its own folder.
     static QString findHelper();
+    // The helper that pkexec runs as root for a program in `programDir`: the
+    // source tree's for a program inside the build tree it was built in, else
+    // the installed one, whether or not it is there.
+    static QString helperFor(const QString& programDir);
 
 private:
     const QString helper;

@@ -22,7 +22,9 @@ void reportFailure(const QString& reason)
 
 bool needsQuoting(QChar c)
 {
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    // The Exec key's reserved characters, and a carriage return, which no
+    // launcher should be left to split an argument on.
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
     return reserved.contains(c);
 }
 
@@ -46,11 +48,22 @@ QString XdgAutostart::execValue(const QString& program)
         }
         argument = quoted + u'"';
     }
-    // Field codes start with %, and the whole value is a string in which a
-    // backslash is itself escaped.
-    argument.replace(u'%', QStringLiteral("%%"));
-    argument.replace(u'\\', QStringLiteral("\\\\"));
-    return argument;
+    // A reader undoes the string escapes first and applies the Exec rules to
+    // the result, so they are written last. A newline, tab or carriage return
+    // written as itself would end the line or be lost from it; % starts a
+    // field code.
+    QString value;
+    for (const QChar c : argument) {
+        switch (c.unicode()) {
+        case u'\\': value += QStringLiteral("\\\\"); break;
+        case u'\n': value += QStringLiteral("\\n"); break;
+        case u'\t': value += QStringLiteral("\\t"); break;
+        case u'\r': value += QStringLiteral("\\r"); break;
+        case u'%': value += QStringLiteral("%%"); break;
+        default: value += c;
+        }
+    }
+    return value;
 }
 
 QString XdgAutostart::desktopEntry(const QString& program)
