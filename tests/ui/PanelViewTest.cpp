@@ -113,6 +113,8 @@ private slots:
     void liveLineMessage();
     void liveLineTicksOnlyWhileShown();
     void iconAlphaAndDescription();
+    void iconInkContrastsWithItsBar_data();
+    void iconInkContrastsWithItsBar();
     void headerIconAndTooltipFollowTheState();
     void bannersComeAndGo();
     void bannerContentIsInsetByTenAndTheUpdateTitleKeepsToOneLine();
@@ -357,6 +359,26 @@ void PanelViewTest::iconAlphaAndDescription()
     const QImage white = MenuBarIcon::image(true, Qt::white, 1.0);
     QCOMPARE(qRed(white.pixel(10, 3)), 255);
     QVERIFY(!MenuBarIcon::icon(true, Qt::black).availableSizes().isEmpty());
+}
+
+void PanelViewTest::iconInkContrastsWithItsBar_data()
+{
+    QTest::addColumn<QColor>("bar");
+    QTest::addColumn<QColor>("ink");
+    QTest::newRow("black bar") << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("dark grey bar") << QColor(0x33, 0x33, 0x33) << QColor(Qt::white);
+    QTest::newRow("light grey bar") << QColor(0xee, 0xee, 0xee) << QColor(Qt::black);
+    QTest::newRow("white bar") << QColor(Qt::white) << QColor(Qt::black);
+    // Half lightness both, but yellow looks bright and blue dark.
+    QTest::newRow("yellow bar") << QColor(Qt::yellow) << QColor(Qt::black);
+    QTest::newRow("blue bar") << QColor(Qt::blue) << QColor(Qt::white);
+}
+
+void PanelViewTest::iconInkContrastsWithItsBar()
+{
+    QFETCH(QColor, bar);
+    QFETCH(QColor, ink);
+    QCOMPARE(MenuBarIcon::inkFor(bar), ink);
 }
 
 void PanelViewTest::headerIconAndTooltipFollowTheState()

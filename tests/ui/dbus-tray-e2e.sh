@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# brisko with a D-Bus tray (StatusNotifierItem): it registers its item with the
-# desktop's watcher, and the host's Activate opens the panel at the cursor,
-# since such a tray gives no icon position. Run under its own display and bus:
+# brisko with a D-Bus tray (StatusNotifierItem) that starts five seconds after
+# it, as in a session whose panel comes up late: until then the panel is a
+# window; then brisko registers its item with the watcher, and the host's
+# Activate opens the panel at the cursor, since such a tray gives no icon
+# position. A second launch shows the first one's panel and ends with status 0.
+# Run under its own display and bus:
 #   dbus-run-session -- with-xvfb.sh dbus-tray-e2e.sh BRISKO WATCHER
 set -euo pipefail
 brisko=$1
@@ -9,14 +12,17 @@ watcher=$2
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 
-"$watcher" > "$work/watcher.out" 2>&1 &
-pids+=($!)
-settle grep -q watching "$work/watcher.out"
-
+started=$(date +%s)
 QT_LOGGING_RULES="brisko.*.info=true" "$brisko" > "$log" 2>&1 &
+pids+=($!)
+settle grep -q 'no system tray: showing the panel as a window' "$log"
+
+sleep $(( 5 - ($(date +%s) - started) > 0 ? 5 - ($(date +%s) - started) : 0 ))
+"$watcher" > "$work/watcher.out" 2>&1 &
 pids+=($!)
 settle grep -q 'registered ' "$work/watcher.out"
 service=$(awk '/registered/ {print $2; exit}' "$work/watcher.out")
+settle grep -q 'tray icon shown' "$log"
 
 xdotool mousemove 600 400
 dbus-send --session --type=method_call --dest="$service" /StatusNotifierItem \
@@ -27,4 +33,10 @@ read -r x y w h < <(panel_geometry)
 # Centred on the cursor, opening downwards from it as far as the 800-high screen allows.
 [ "$x" -eq $(( 600 - 160 )) ] || fail "the panel is at x $x, not centred on the cursor"
 [ "$y" -le 400 ] && [ $(( y + h )) -le 800 ] || fail "the panel at y $y (height $h) is not by the cursor on screen"
+
+shown_before=$(grep -c 'panel shown at' "$log")
+status=0
+timeout 10 "$brisko" > "$work/second.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat "$work/second.log"; fail "the second launch ended with status $status"; }
+settle test "$(grep -c 'panel shown at' "$log")" -gt "$shown_before"
 echo "D-Bus tray end-to-end: PASS"
