@@ -138,7 +138,10 @@ void BriskoApp::refreshIcon()
         return;
     const bool active = controller_->enabled() && controller_->running();
     const std::optional<QColor> bar = platform_.trayAppearance().barColour(tray_->geometry());
-    tray_->setIcon(MenuBarIcon::icon(active, MenuBarIcon::inkFor(bar.value_or(QApplication::palette().color(QPalette::Window)))));
+    // Where the bar cannot be seen (a D-Bus tray), the theme's window colour
+    // stands in for it, and the host may recolour the named icon anyway.
+    const QColor ink = MenuBarIcon::inkFor(bar.value_or(QApplication::palette().color(QPalette::Window)));
+    tray_->setIcon(MenuBarIcon::trayIcon(active, ink));
     tray_->setToolTip(MenuBarIcon::description(active));
 }
 

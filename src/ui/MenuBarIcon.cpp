@@ -1,5 +1,7 @@
 #include "ui/MenuBarIcon.h"
 
+#include "ui/NamedIconEngine.h"
+
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -85,4 +87,14 @@ QIcon MenuBarIcon::icon(bool active, const QColor& color)
         result.addPixmap(QPixmap::fromImage(square));
     }
     return result;
+}
+
+QString MenuBarIcon::symbolicName(bool active)
+{
+    return active ? QStringLiteral("brisko-symbolic") : QStringLiteral("brisko-off-symbolic");
+}
+
+QIcon MenuBarIcon::trayIcon(bool active, const QColor& color)
+{
+    return QIcon(new NamedIconEngine(icon(active, color), symbolicName(active)));
 }

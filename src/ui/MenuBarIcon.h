@@ -26,5 +26,10 @@ void draw(QPainter& painter, bool active, const QColor& color);
 QImage image(bool active, const QColor& color, qreal scale = 1.0);
 // For a tray: 1× and 2×, and square sizes for trays that ask for them.
 QIcon icon(bool active, const QColor& color);
+// The name of the same drawing as an installed monochrome icon
+// ("brisko-symbolic", or "brisko-off-symbolic" at the inactive alpha).
+QString symbolicName(bool active);
+// `icon` carrying symbolicName, for trays that recolour named icons.
+QIcon trayIcon(bool active, const QColor& color);
 
 } // namespace MenuBarIcon

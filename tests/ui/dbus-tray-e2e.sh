@@ -12,17 +12,26 @@ watcher=$2
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 
-started=$(date +%s)
 QT_LOGGING_RULES="brisko.*.info=true" "$brisko" > "$log" 2>&1 &
 pids+=($!)
 settle grep -q 'no system tray: showing the panel as a window' "$log"
 
-sleep $(( 5 - ($(date +%s) - started) > 0 ? 5 - ($(date +%s) - started) : 0 ))
+# The window came three seconds after the start; the tray comes two later.
+sleep 2
 "$watcher" > "$work/watcher.out" 2>&1 &
 pids+=($!)
 settle grep -q 'registered ' "$work/watcher.out"
 service=$(awk '/registered/ {print $2; exit}' "$work/watcher.out")
 settle grep -q 'tray icon shown' "$log"
+
+# The host is offered the monochrome icon by name, to recolour for its bar.
+if [ -w /dev/uinput ]; then expected_icon=brisko-symbolic; else expected_icon=brisko-off-symbolic; fi
+icon_name() {
+  dbus-send --session --print-reply --dest="$service" /StatusNotifierItem \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:IconName |
+    sed -nE 's/.*string "(.*)"/\1/p'
+}
+settle test "$(icon_name)" = "$expected_icon"
 
 xdotool mousemove 600 400
 dbus-send --session --type=method_call --dest="$service" /StatusNotifierItem \

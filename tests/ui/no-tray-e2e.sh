@@ -18,7 +18,7 @@ shown() { [ -n "$(visible_window)" ]; }
 hidden() { [ -z "$(visible_window)" ]; }
 count() { grep -c "$1" "$log" || true; }
 
-started=$(date +%s)
+SECONDS=0
 run_brisko > "$log" 2>&1 &
 brisko_pid=$!
 pids+=("$brisko_pid")
@@ -47,8 +47,9 @@ grep -q 'Brisko is running already: showed its panel' "$work/second.log" || fail
 settle shown
 [ "$(count 'panel shown as a window')" -gt "$shown_before" ] || fail "the first Brisko did not show its panel"
 
-# A tray that starts five seconds after Brisko is adopted, and the window gives way to it.
-sleep $(( 5 - ($(date +%s) - started) > 0 ? 5 - ($(date +%s) - started) : 0 ))
+# A tray that starts five seconds or more after Brisko is adopted, and the
+# window gives way to it.
+sleep $(( SECONDS < 6 ? 6 - SECONDS : 0 ))
 trayer --edge top --align left --widthtype pixel --width 120 --height 24 --SetDockType true \
   --transparent true --alpha 0 --tint 0xeeeeee >/dev/null 2>&1 &
 pids+=($!)
