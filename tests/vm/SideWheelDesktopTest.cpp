@@ -109,8 +109,7 @@ std::vector<DesktopCase> cases()
          }),
          {{resolve, "motion b1 b3"}}},
         {"roll over the browser while Resolve is in front", resolve, browser, {},
-         rolls([](Mouse& m) { m.rollSideways(2); }), {{browser, "b7*2"}},
-         "the window under the pointer is not compared (filed: the application on a real desktop)"},
+         rolls([](Mouse& m) { m.rollSideways(2); }), {{browser, "b7*2"}}},
         {"unplug the mouse, plug it in again, roll", resolve, resolve, {},
          [](DesktopSession& session, std::ostream& out) {
              hardware->mouse.reset();

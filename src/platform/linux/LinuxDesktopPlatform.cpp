@@ -31,6 +31,18 @@ public:
     void observeActivations(Observer) override {}
 };
 
+// How long a gesture's start may wait to learn the window under the pointer.
+// A millisecond is many round trips to a local display; a remote one (ssh -X)
+// or an emulated machine needs more, and says so in BRISKO_POINTER_LOOKUP_MS.
+std::chrono::microseconds pointerLookupBudget()
+{
+    bool valid = false;
+    const int milliseconds = qEnvironmentVariableIntValue("BRISKO_POINTER_LOOKUP_MS", &valid);
+    if (!valid || milliseconds < 1 || milliseconds > 1000)
+        return X11PointerTarget::tapBudget;
+    return std::chrono::milliseconds(milliseconds);
+}
+
 QString describe(const std::optional<RunningApplication>& app)
 {
     if (!app)
@@ -68,7 +80,7 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     // A scroll addressed to a window of another process than the front one
     // passes; without a display that cannot be told, and nothing is scrubbed anyway.
     if (x11->isConnected())
-        options.pointerTarget = std::make_shared<X11PointerTarget>(*x11);
+        options.pointerTarget = std::make_shared<X11PointerTarget>(*x11, pointerLookupBudget());
     options.warn = [](std::string_view line) {
         qCWarning(lcPlatform).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     };
