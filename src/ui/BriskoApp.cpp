@@ -118,7 +118,10 @@ void BriskoApp::createTray()
         showPanel();
     });
     tray_->show();
-    qCInfo(lcApp) << "tray icon shown" << (wasWindow ? "(the panel window gave way to it)" : "");
+    if (wasWindow)
+        qCInfo(lcApp) << "tray icon shown; the panel window gave way to it";
+    else
+        qCInfo(lcApp) << "tray icon shown";
     // Once docked the icon has a place, and the bar around it can be seen.
     QTimer::singleShot(500, this, &BriskoApp::refreshIcon);
 }

@@ -38,9 +38,6 @@ BriskoProcess::BriskoProcess(const std::string& binary, const std::string& home,
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ::setenv("QT_LOGGING_RULES", "brisko.*.info=true", 1);
-        // Under software emulation a round trip to the display takes longer
-        // than the millisecond a real machine gives the window-under-pointer lookup.
-        ::setenv("BRISKO_POINTER_LOOKUP_MS", "100", 1);
         ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
