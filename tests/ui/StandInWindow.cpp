@@ -5,6 +5,8 @@
 // --claimed-pid: the window's _NET_WM_PID says N, as a sandboxed client's
 // does (its PID inside the sandbox).
 
+#include "XcbAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -12,15 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-
-static xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    auto* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : 0;
-    std::free(reply);
-    return value;
-}
 
 int main(int argc, char** argv)
 {
@@ -40,10 +33,10 @@ int main(int argc, char** argv)
     const char wmClass[] = "resolve\0Resolve";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         sizeof wmClass, wmClass);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, internAtom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
                         32, 1, &claimed);
     xcb_map_window(connection, window);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom(connection, "_NET_ACTIVE_WINDOW"),
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, internAtom(connection, "_NET_ACTIVE_WINDOW"),
                         XCB_ATOM_WINDOW, 32, 1, &window);
     // A round trip: once it is back, the server has made all of the above.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
