@@ -128,7 +128,8 @@ void BriskoApp::createTray()
 
 void BriskoApp::showAsWindow()
 {
-    if (panel_->windowFlags().testFlag(Qt::Window) && !panel_->windowFlags().testFlag(Qt::Popup) && panel_->isVisible())
+    // A second launch within the tray's wait may have shown the window already.
+    if (panel_->isVisible())
         return;
     qCInfo(lcApp) << "no system tray: showing the panel as a window";
     panel_->setWindowFlags(Qt::Window);
