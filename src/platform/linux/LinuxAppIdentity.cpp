@@ -17,9 +17,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 std::optional<std::string> LinuxAppIdentity::bundleIdentifier() const
 {
     // DaVinci Resolve (Studio and free alike) runs as an X11 client; its
-    // dialogs share the class.
+    // dialogs share the class. Installs outside /opt/resolve keep the
+    // program's name under a bin folder (NixOS, a user's own folder, a
+    // Flatpak's files), and the community Flatpaks name themselves
+    // com.blackmagic.Resolve, …ResolveStudio, ….Resolve.Beta.
     if (equalsIgnoringCase(wmInstance, "resolve") || equalsIgnoringCase(wmClass, "resolve")
-        || executable == "/opt/resolve/bin/resolve" || flatpakId == "com.blackmagic.Resolve")
+        || executable.ends_with("/bin/resolve") || flatpakId.starts_with("com.blackmagic.Resolve"))
         return std::string("com.blackmagic-design.DaVinciResolve");
     return std::nullopt;
 }
