@@ -118,6 +118,8 @@ private slots:
     void switchToAnotherWindowAndBack();
     void classThatArrivesLateIsNoticed();
     void vanishedWindowMeansNoFrontApplication();
+    void briefNoWindowBetweenTwoIsNotReported();
+    void focusOnNothingIsReportedSoon();
     void processIsTheOneTheServerKnowsNotTheClaim();
     void modifiersFollowTheKeyboard();
     void noDisplayMeansNoConnection();
@@ -182,6 +184,36 @@ void X11FocusTrackerTest::vanishedWindowMeansNoFrontApplication()
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(2), 5000);
     QVERIFY(!last().has_value());
     QVERIFY(!tracker->frontmostApplication());
+}
+
+// KWin names no window for a couple of milliseconds on its way from one
+// window to the next: the worker sees Resolve, then the editor, never nothing.
+void X11FocusTrackerTest::briefNoWindowBetweenTwoIsNotReported()
+{
+    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass);
+    const xcb_window_t editor = desktop.window(editorClass, sizeof editorClass);
+    desktop.activate(resolve);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(1), 5000);
+    desktop.activate(XCB_NONE);
+    QTest::qWait(2);
+    desktop.activate(editor);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(2), 5000);
+    QVERIFY(last().has_value());
+    QCOMPARE(tracker->activeIdentity()->wmInstance, std::string("gedit"));
+    QTest::qWait(3 * static_cast<int>(X11FocusTracker::settleTime.count()));
+    QCOMPARE(seen.size(), std::size_t(2));
+}
+
+// Focus that leaves Resolve for nothing (a Wayland window, an empty
+// workspace) is nothing in front, once it has settled.
+void X11FocusTrackerTest::focusOnNothingIsReportedSoon()
+{
+    const xcb_window_t resolve = desktop.window(resolveClass, sizeof resolveClass);
+    desktop.activate(resolve);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(1), 5000);
+    desktop.activate(XCB_NONE);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(2), 5000);
+    QVERIFY(!last().has_value());
 }
 
 // A sandboxed client's _NET_WM_PID names its PID inside the sandbox; the

@@ -46,6 +46,9 @@ std::string flatpakId(std::uint32_t pid)
 X11FocusTracker::X11FocusTracker(X11Connection& x11)
     : connection(x11)
 {
+    settling.setSingleShot(true);
+    settling.setInterval(settleTime);
+    QObject::connect(&settling, &QTimer::timeout, [this] { refresh(); });
     connection.onEvent([this](const xcb_generic_event_t& event) { handle(event); });
     whenLost = QObject::connect(&connection, &X11Connection::lost, [this] { forget(); });
     whenBack = QObject::connect(&connection, &X11Connection::connected, [this] { subscribe(); });
@@ -71,6 +74,7 @@ void X11FocusTracker::forget()
 {
     // The windows went with the connection: nothing is in front until the
     // display is back and names one again.
+    settling.stop();
     active = XCB_NONE;
     identity.reset();
     process.reset();
@@ -95,8 +99,10 @@ void X11FocusTracker::handle(const xcb_generic_event_t& event)
     const bool activeChanged = notify.window == connection.root() && notify.atom == activeWindowAtom;
     const bool identityChanged = notify.window == active && active != XCB_NONE
         && (notify.atom == XCB_ATOM_WM_CLASS || notify.atom == process->wmPidAtom());
-    if (activeChanged || identityChanged)
-        refresh();
+    // Timed from the first change, so a window manager that keeps changing
+    // cannot hold the answer back for longer than that.
+    if ((activeChanged || identityChanged) && !settling.isActive())
+        settling.start();
 }
 
 xcb_window_t X11FocusTracker::readActiveWindow() const

@@ -5,6 +5,9 @@
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11WindowProcess.h"
 
+#include <QTimer>
+
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -12,12 +15,17 @@
 // window named by the root's _NET_ACTIVE_WINDOW, followed by PropertyNotify on
 // the root and on that window, so a class that arrives late is noticed too.
 // Its process is read as the pointer's target is (X11WindowProcess), so the
-// two compare. While the display is lost there is no front application; when it is back the
-// tracker subscribes again.
+// two compare. Changes are read once they have settled for `settleTime`: some
+// window managers name no window for a moment between two (KWin, ~2 ms), and
+// that moment must not reach the worker as "nothing in front". While the
+// display is lost there is no front application; when it is back the tracker
+// subscribes again.
 //
 // Threading: main thread only.
 class X11FocusTracker : public FrontApplicationSource {
 public:
+    static constexpr std::chrono::milliseconds settleTime{30};
+
     explicit X11FocusTracker(X11Connection& connection);
     ~X11FocusTracker() override;
     X11FocusTracker(const X11FocusTracker&) = delete;
@@ -47,6 +55,7 @@ private:
     std::optional<LinuxAppIdentity> identity;
     std::optional<RunningApplication> front;
     std::vector<Observer> observers;
+    QTimer settling;
     QMetaObject::Connection whenLost;
     QMetaObject::Connection whenBack;
 };
