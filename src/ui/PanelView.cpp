@@ -1,8 +1,8 @@
 #include "ui/PanelView.h"
 
 #include "controller/LoginItem.h"
-#include "platform/FileRevealer.h"
 #include "controller/ScrubController.h"
+#include "platform/FileRevealer.h"
 #include "ui/AccessBanner.h"
 #include "ui/AppRow.h"
 #include "ui/Docs.h"
