@@ -72,6 +72,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape puts the panel away, as a click outside it does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildHeader();

@@ -113,6 +113,7 @@ private slots:
     void liveLineMessage();
     void liveLineTicksOnlyWhileShown();
     void iconAlphaAndDescription();
+    void escapePutsThePanelAway();
     void iconInkContrastsWithItsBar_data();
     void iconInkContrastsWithItsBar();
     void headerIconAndTooltipFollowTheState();
@@ -359,6 +360,15 @@ void PanelViewTest::iconAlphaAndDescription()
     const QImage white = MenuBarIcon::image(true, Qt::white, 1.0);
     QCOMPARE(qRed(white.pixel(10, 3)), 255);
     QVERIFY(!MenuBarIcon::icon(true, Qt::black).availableSizes().isEmpty());
+}
+
+void PanelViewTest::escapePutsThePanelAway()
+{
+    PanelView& p = rig->panel;
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QTest::keyClick(&p, Qt::Key_Escape);
+    QVERIFY(!p.isVisible());
 }
 
 void PanelViewTest::iconInkContrastsWithItsBar_data()
