@@ -1,4 +1,5 @@
 #include "StandInProcess.h"
+#include "XTestKey.h"
 #include "XvfbServer.h"
 
 #include "platform/linux/X11Connection.h"
@@ -10,7 +11,6 @@
 #include <QTest>
 
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -42,20 +42,7 @@ public:
     void holdShift(bool down)
     {
         constexpr xcb_keysym_t shiftL = 0xffe1;
-        const xcb_setup_t* setup = xcb_get_setup(connection);
-        const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-        auto* mapping = xcb_get_keyboard_mapping_reply(
-            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
-        xcb_keycode_t code = 0;
-        for (int i = 0; i < count * mapping->keysyms_per_keycode && code == 0; ++i) {
-            if (syms[i] == shiftL)
-                code = static_cast<xcb_keycode_t>(setup->min_keycode + i / mapping->keysyms_per_keycode);
-        }
-        std::free(mapping);
-        xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                            0);
-        xcb_flush(connection);
+        QVERIFY(fakeKey(connection, shiftL, down));
     }
     void pointAt(std::int16_t x, std::int16_t y)
     {

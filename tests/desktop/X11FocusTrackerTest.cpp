@@ -1,4 +1,6 @@
 #include "StandInProcess.h"
+#include "XTestKey.h"
+#include "XcbAtom.h"
 
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FocusTracker.h"
@@ -8,7 +10,6 @@
 #include <QTest>
 
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <cstring>
 #include <unistd.h>
@@ -26,7 +27,7 @@ public:
         : connection(xcb_connect(nullptr, nullptr))
     {
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        activeAtom = atom("_NET_ACTIVE_WINDOW");
+        activeAtom = internAtom(connection, "_NET_ACTIVE_WINDOW");
     }
     ~FakeDesktop() { xcb_disconnect(connection); }
 
@@ -57,34 +58,9 @@ public:
         xcb_flush(connection);
     }
     // Presses or releases the key with this keysym through XTEST.
-    void key(std::uint32_t keysym, bool down)
-    {
-        const xcb_setup_t* setup = xcb_get_setup(connection);
-        const std::uint8_t count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-        auto* mapping = xcb_get_keyboard_mapping_reply(
-            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
-        xcb_keycode_t code = 0;
-        for (int i = 0; i < count * mapping->keysyms_per_keycode && code == 0; ++i) {
-            if (syms[i] == keysym)
-                code = static_cast<xcb_keycode_t>(setup->min_keycode + i / mapping->keysyms_per_keycode);
-        }
-        std::free(mapping);
-        QVERIFY(code != 0);
-        xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(connection);
-    }
+    void key(std::uint32_t keysym, bool down) { QVERIFY(fakeKey(connection, keysym, down)); }
 
 private:
-    xcb_atom_t atom(const char* name)
-    {
-        auto* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply->atom;
-        std::free(reply);
-        return value;
-    }
-
     xcb_connection_t* connection;
     xcb_window_t root;
     xcb_atom_t activeAtom;
