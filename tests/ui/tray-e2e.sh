@@ -32,7 +32,7 @@ settle grep -q ready "$work/standin.out"
 standin_pid=$(awk '{print $2}' "$work/standin.out")
 
 trayer --edge top --align left --widthtype pixel --width 120 --height 24 --SetDockType true \
-  --transparent false --tint 0x333333 >/dev/null 2>&1 &
+  --transparent true --alpha 0 --tint 0x333333 >/dev/null 2>&1 &
 pids+=($!)
 tray_ready() { xwininfo -root -tree 2>/dev/null | grep -q '"panel"'; }
 settle tray_ready
