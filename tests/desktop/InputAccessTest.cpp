@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
                     IdentityCase{"notUnderBin", {"", "", "/opt/resolve/resolve", ""}, std::nullopt},
                     IdentityCase{"otherApp", {"gedit", "Gedit", "/usr/bin/gedit", ""}, std::nullopt},
                     IdentityCase{"similarName", {"resolver", "Resolver", "/opt/resolve/bin/resolver", ""}, std::nullopt},
+                    IdentityCase{"xwaylandAppId", {"", "", "", "", "resolve"}, resolve},
+                    IdentityCase{"desktopFileAppId", {"", "", "", "", "com.blackmagicdesign.resolve"}, resolve},
+                    IdentityCase{"flatpakAppId", {"", "", "", "", "com.blackmagic.ResolveStudio"}, resolve},
+                    IdentityCase{"otherAppId", {"", "", "", "", "org.kde.kdenlive"}, std::nullopt},
                     IdentityCase{"nothingKnown", {"", "", "", ""}, std::nullopt}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -12,7 +14,40 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
+std::string linkTarget(const std::string& path)
+{
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return target;
+}
+
+// A sandboxed application's id, from the sandbox's own description.
+std::string flatpakIdOf(std::uint32_t pid)
+{
+    std::ifstream info("/proc/" + std::to_string(pid) + "/root/.flatpak-info");
+    std::string line;
+    bool inApplication = false;
+    while (std::getline(info, line)) {
+        if (line.starts_with('['))
+            inApplication = line == "[Application]";
+        else if (inApplication && line.starts_with("name="))
+            return line.substr(5);
+    }
+    return {};
+}
+
 } // namespace
+
+void LinuxAppIdentity::readProcess(std::uint32_t pid)
+{
+    if (pid == 0)
+        return;
+    executable = linkTarget("/proc/" + std::to_string(pid) + "/exe");
+    // A compositor may know the sandbox when /proc does not say (another user's process).
+    if (std::string fromProcess = flatpakIdOf(pid); !fromProcess.empty())
+        flatpakId = std::move(fromProcess);
+}
 
 std::optional<std::string> LinuxAppIdentity::bundleIdentifier() const
 {
@@ -20,9 +55,14 @@ std::optional<std::string> LinuxAppIdentity::bundleIdentifier() const
     // dialogs share the class. Installs outside /opt/resolve keep the
     // program's name under a bin folder (NixOS, a user's own folder, a
     // Flatpak's files), and the community Flatpaks name themselves
-    // com.blackmagic.Resolve, …ResolveStudio, ….Resolve.Beta.
+    // com.blackmagic.Resolve, …ResolveStudio, ….Resolve.Beta. A compositor
+    // names an XWayland window by its class, a sandboxed one by its Flatpak
+    // id, or a window by its desktop file (com.blackmagicdesign.resolve).
+    constexpr std::string_view flatpakPrefix = "com.blackmagic.Resolve";
     if (equalsIgnoringCase(wmInstance, "resolve") || equalsIgnoringCase(wmClass, "resolve")
-        || executable.ends_with("/bin/resolve") || flatpakId.starts_with("com.blackmagic.Resolve"))
+        || executable.ends_with("/bin/resolve") || flatpakId.starts_with(flatpakPrefix)
+        || equalsIgnoringCase(appId, "resolve") || appId.starts_with(flatpakPrefix)
+        || equalsIgnoringCase(appId, "com.blackmagicdesign.resolve"))
         return std::string("com.blackmagic-design.DaVinciResolve");
     return std::nullopt;
 }

@@ -1,9 +1,7 @@
 #include "platform/linux/X11FocusTracker.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -16,29 +14,6 @@ PropertyReply property(xcb_connection_t* connection, xcb_window_t window, xcb_at
 {
     return PropertyReply(
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom, type, 0, 1024), nullptr));
-}
-
-std::string linkTarget(const std::string& path)
-{
-    std::string target(4096, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    return target;
-}
-
-// A sandboxed application's id, from the sandbox's own description.
-std::string flatpakId(std::uint32_t pid)
-{
-    std::ifstream info("/proc/" + std::to_string(pid) + "/root/.flatpak-info");
-    std::string line;
-    bool inApplication = false;
-    while (std::getline(info, line)) {
-        if (line.starts_with('['))
-            inApplication = line == "[Application]";
-        else if (inApplication && line.starts_with("name="))
-            return line.substr(5);
-    }
-    return {};
 }
 
 } // namespace
@@ -134,24 +109,21 @@ std::optional<RunningApplication> X11FocusTracker::describe(xcb_window_t window)
     if (window == XCB_NONE)
         return std::nullopt;
 
+    // A window without WM_CLASS is no application's: mutter and wlroots name
+    // such a window of their own when a Wayland window or nothing has the
+    // focus. So is one that went away before it could be read.
+    const PropertyReply reply = property(connection.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    if (!reply || reply->type == XCB_ATOM_NONE)
+        return std::nullopt;
     LinuxAppIdentity found;
-    bool exists = false;
-    if (const PropertyReply reply = property(connection.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
-        exists = true;
-        const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
-        const std::string both(text, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-        const std::size_t split = both.find('\0');
-        found.wmInstance = both.substr(0, split);
-        if (split != std::string::npos)
-            found.wmClass = std::string(both.c_str() + split + 1);
-    }
+    const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    const std::string both(text, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    const std::size_t split = both.find('\0');
+    found.wmInstance = both.substr(0, split);
+    if (split != std::string::npos)
+        found.wmClass = std::string(both.c_str() + split + 1);
     const std::uint32_t pid = process->of(window);
-    if (!exists)
-        return std::nullopt; // the window went away before it could be read
-    if (pid != 0) {
-        found.executable = linkTarget("/proc/" + std::to_string(pid) + "/exe");
-        found.flatpakId = flatpakId(pid);
-    }
+    found.readProcess(pid);
     identity = found;
     return RunningApplication{found.bundleIdentifier(), static_cast<std::int32_t>(pid)};
 }

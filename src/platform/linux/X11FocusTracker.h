@@ -1,8 +1,7 @@
 #pragma once
 
-#include "controller/FrontApplicationSource.h"
-#include "platform/linux/LinuxAppIdentity.h"
 #include "platform/linux/X11Connection.h"
+#include "platform/linux/X11FrontSource.h"
 #include "platform/linux/X11WindowProcess.h"
 
 #include <QTimer>
@@ -22,7 +21,7 @@
 // subscribes again.
 //
 // Threading: main thread only.
-class X11FocusTracker : public FrontApplicationSource {
+class X11FocusTracker : public X11FrontSource {
 public:
     static constexpr std::chrono::milliseconds settleTime{30};
 
@@ -34,8 +33,7 @@ public:
     std::optional<RunningApplication> frontmostApplication() override;
     void observeActivations(Observer observer) override;
 
-    // What the tracker knows of the active window (for diagnostics and tests).
-    std::optional<LinuxAppIdentity> activeIdentity() const { return identity; }
+    std::optional<LinuxAppIdentity> activeIdentity() const override { return identity; }
 
 private:
     void subscribe();

@@ -1,0 +1,109 @@
+#include "platform/linux/FocusCombiner.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return !a.empty() && a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Whether the compositor's window is the one XWayland has active: compositors
+// name an X11 window by its class (some lower-case it) or its process.
+bool sameWindow(const NativeWindow& window, const LinuxAppIdentity& x11, const RunningApplication& x11App)
+{
+    return sameName(window.appId, x11.wmClass) || sameName(window.appId, x11.wmInstance)
+        || (window.pid != 0 && static_cast<std::int32_t>(window.pid) == x11App.processIdentifier);
+}
+
+bool sameApplication(const std::optional<RunningApplication>& a, const std::optional<RunningApplication>& b)
+{
+    return a.has_value() == b.has_value()
+        && (!a || (a->bundleIdentifier == b->bundleIdentifier && a->processIdentifier == b->processIdentifier));
+}
+
+} // namespace
+
+FocusCombiner::FocusCombiner(std::shared_ptr<X11FrontSource> x11Source, std::unique_ptr<NativeFocusSource> nativeSource)
+    : x11(std::move(x11Source))
+    , native(std::move(nativeSource))
+{
+    settling.setSingleShot(true);
+    settling.setInterval(settleTime);
+    QObject::connect(&settling, &QTimer::timeout, [this] { decide(); });
+    if (x11) {
+        x11->observeActivations([this](const std::optional<RunningApplication>&) {
+            // A native change waiting to settle is decided with this one.
+            if (!settling.isActive())
+                decide();
+        });
+    }
+    front = x11Front();
+    if (native) {
+        native->start({.focused = [this](const std::optional<NativeWindow>& window) { nativeFocused(window); },
+                       .liveChanged = [this](bool live) { nativeLiveChanged(live); }});
+    }
+}
+
+void FocusCombiner::observeActivations(Observer observer)
+{
+    observers.push_back(std::move(observer));
+}
+
+std::string_view FocusCombiner::nativeName() const
+{
+    return native ? native->name() : std::string_view();
+}
+
+void FocusCombiner::nativeFocused(const std::optional<NativeWindow>& window)
+{
+    reported = window;
+    if (!settling.isActive())
+        settling.start();
+}
+
+void FocusCombiner::nativeLiveChanged(bool live)
+{
+    // Going live, the source reports the current focus; until then, and from
+    // the moment it is lost, XWayland's word is all there is.
+    reported.reset();
+    if (!live) {
+        settling.stop();
+        decide();
+    }
+}
+
+std::optional<RunningApplication> FocusCombiner::x11Front() const
+{
+    return x11 ? x11->frontmostApplication() : std::nullopt;
+}
+
+std::optional<RunningApplication> FocusCombiner::combined() const
+{
+    if (!nativeLive() || !reported)
+        return x11Front();
+    const std::optional<NativeWindow>& window = *reported;
+    if (!window)
+        return std::nullopt;
+    const std::optional<RunningApplication> x11App = x11Front();
+    const std::optional<LinuxAppIdentity> x11Identity = x11 ? x11->activeIdentity() : std::nullopt;
+    if (x11App && x11Identity && sameWindow(*window, *x11Identity, *x11App))
+        return x11App;
+    LinuxAppIdentity identity{.wmInstance = window->instance, .flatpakId = window->sandboxId, .appId = window->appId};
+    identity.readProcess(window->pid);
+    return RunningApplication{identity.bundleIdentifier(), static_cast<std::int32_t>(window->pid)};
+}
+
+void FocusCombiner::decide()
+{
+    std::optional<RunningApplication> now = combined();
+    if (sameApplication(now, front))
+        return;
+    front = std::move(now);
+    for (const Observer& observer : observers)
+        observer(front);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "controller/FrontApplicationSource.h"
+#include "platform/linux/NativeFocusSource.h"
+#include "platform/linux/X11FrontSource.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// The front application on a Wayland desktop, from two witnesses: the
+// compositor's own report (a native source), which sees every window, and
+// XWayland's _NET_ACTIVE_WINDOW, which sees only X11 windows but knows their
+// class and host process exactly. While the native source is live it alone
+// decides; XWayland only fills in the detail when the native source names an
+// X11 window XWayland also has active. When the native source is absent or
+// lost, XWayland alone answers, as on an X11 desktop.
+//
+// A compositor may report nothing for a moment between two windows (KWin does,
+// ~2 ms), so the native side's changes are read once they have settled for
+// `settleTime`, timed from the first one.
+//
+// Threading: main thread only.
+class FocusCombiner : public FrontApplicationSource {
+public:
+    static constexpr std::chrono::milliseconds settleTime{30};
+
+    // `x11` may be null (a Wayland session without XWayland); `native` may be
+    // null (a desktop that offers Brisko no source of its own).
+    FocusCombiner(std::shared_ptr<X11FrontSource> x11, std::unique_ptr<NativeFocusSource> native);
+    FocusCombiner(const FocusCombiner&) = delete;
+    FocusCombiner& operator=(const FocusCombiner&) = delete;
+
+    std::optional<RunningApplication> frontmostApplication() override { return front; }
+    void observeActivations(Observer observer) override;
+
+    // Whether the compositor's own report decides now.
+    bool nativeLive() const { return native && native->live(); }
+    // The native source's name; empty when there is none.
+    std::string_view nativeName() const;
+
+private:
+    void nativeFocused(const std::optional<NativeWindow>& window);
+    void nativeLiveChanged(bool live);
+    void decide();
+    std::optional<RunningApplication> combined() const;
+    std::optional<RunningApplication> x11Front() const;
+
+    std::shared_ptr<X11FrontSource> x11;
+    std::unique_ptr<NativeFocusSource> native;
+    // The native source's latest report, once it has made one since going live.
+    std::optional<std::optional<NativeWindow>> reported;
+    std::optional<RunningApplication> front;
+    std::vector<Observer> observers;
+    QTimer settling;
+};
