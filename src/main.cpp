@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     if (const auto status = SelfTest::runIfRequested(arguments, std::cout))
         return *status;
 
+    prepareDesktopPlatform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisko"));
     QApplication::setOrganizationName(QStringLiteral("Brisko"));

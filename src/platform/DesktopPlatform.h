@@ -7,6 +7,7 @@
 #include "platform/TrayAppearance.h"
 #include "tap/EventServices.h"
 
+#include <QString>
 #include <QUrl>
 
 #include <chrono>
@@ -46,9 +47,10 @@ public:
     virtual FileRevealer& fileRevealer() = 0;
     virtual TrayAppearance& trayAppearance() = 0;
 
-    // False when the front application cannot be told at all (no display to
-    // ask): nothing is scrubbed, and the panel says why.
-    virtual bool knowsFrontApplication() const = 0;
+    // What the panel should say about telling the front application: why
+    // nothing is scrubbed (no display to ask), or which windows cannot be
+    // seen. Empty when every window can be told. Asked each time the panel shows.
+    virtual QString frontApplicationNotice() const = 0;
     // Whether a tray is there now to hold Brisko's icon.
     virtual bool trayPresent() = 0;
     // Calls `appeared` once, when a tray first turns up after this call (a
@@ -58,5 +60,9 @@ public:
     // have queued; whether that happened within `limit`.
     virtual bool releaseInput(std::chrono::milliseconds limit) = 0;
 };
+
+// Settles, before Qt starts, what only the platform knows about how Brisko's
+// own windows are best shown. Called first thing in main.
+void prepareDesktopPlatform();
 
 std::unique_ptr<DesktopPlatform> createDesktopPlatform(DesktopPlatform::Hooks hooks);

@@ -44,7 +44,7 @@ BriskoApp::BriskoApp(DesktopPlatform& platform)
     panel_ = new PanelView(*controller_, Updates::shared(),
                            {.loginItem = platform_.loginItem(),
                             .revealer = platform_.fileRevealer(),
-                            .displayAvailable = platform_.knowsFrontApplication()});
+                            .frontApplicationNotice = [this] { return platform_.frontApplicationNotice(); }});
     connect(panel_, &PanelView::quitRequested, qApp, [] { QCoreApplication::exit(0); });
     platform_.onQuitRequested([] { QCoreApplication::exit(0); });
     // Quitting with devices grabbed would lose what they have queued (a

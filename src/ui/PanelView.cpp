@@ -77,6 +77,7 @@ PanelView::PanelView(ScrubController& controller, Updates& updates, Options opti
     , loginItem_(options.loginItem)
     , revealer_(options.revealer)
     , documentsFolder_(std::move(options.documentsFolder))
+    , frontApplicationNotice_(std::move(options.frontApplicationNotice))
 {
     setObjectName(QStringLiteral("BriskoPanel"));
     setWindowTitle(QStringLiteral("Brisko"));
@@ -89,13 +90,10 @@ PanelView::PanelView(ScrubController& controller, Updates& updates, Options opti
     column->setSpacing(14);
 
     column->addWidget(buildHeader());
-    if (!options.displayAvailable) {
-        QLabel* notice = text(QStringLiteral("Scrubbing needs an X11 or XWayland session: Brisko cannot tell which "
-                                             "window is in front."),
-                              11, PanelStyle::yellow());
-        notice->setWordWrap(true);
-        column->addWidget(notice);
-    }
+    frontNotice_ = text(QString(), 11, PanelStyle::yellow());
+    frontNotice_->setWordWrap(true);
+    frontNotice_->hide();
+    column->addWidget(frontNotice_);
     accessBanner_ = new AccessBanner(controller_);
     column->addWidget(accessBanner_);
     updateBanner_ = new UpdateBanner;
@@ -299,8 +297,12 @@ void PanelView::showEvent(QShowEvent* event)
         launchAtLoginState_ = loginItem_.isEnabled();
         launchAtLogin_->setChecked(*launchAtLoginState_);
     }
-    // The documents row may have come, gone or changed its buttons since the
-    // last showing; the panel's height follows it.
+    // The notice and the documents row may have come, gone or changed since
+    // the last showing (a compositor's source going live, a manual installed);
+    // the panel's height follows them.
+    const QString notice = frontApplicationNotice_();
+    frontNotice_->setText(notice);
+    frontNotice_->setVisible(!notice.isEmpty());
     rebuildDocuments();
     fitHeight();
     QWidget::showEvent(event);

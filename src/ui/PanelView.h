@@ -37,9 +37,9 @@ public:
         LoginItem& loginItem;
         // "Guide for Your AI" shows the guide's file through it.
         FileRevealer& revealer;
-        // False when no X display could be reached: scrubbing cannot know the
-        // front window, and the panel says so.
-        bool displayAvailable = true;
+        // What cannot be told about the front window, read each time the
+        // panel shows; nothing is said when it is empty.
+        std::function<QString()> frontApplicationNotice = [] { return QString(); };
         // Where the manual and the guide are looked for, each time the panel shows.
         std::function<std::optional<QString>()> documentsFolder = Docs::folder;
     };
@@ -62,6 +62,7 @@ public:
     LiveLine* liveLine() const { return liveLine_; }
     QCheckBox* launchAtLogin() const { return launchAtLogin_; }
     QWidget* documentsRow() const { return documents_; }
+    QLabel* frontApplicationNotice() const { return frontNotice_; }
     QPushButton* quitButton() const { return quit_; }
     QLabel* versionLabel() const { return version_; }
 
@@ -88,6 +89,7 @@ private:
     LoginItem& loginItem_;
     FileRevealer& revealer_;
     const std::function<std::optional<QString>()> documentsFolder_;
+    const std::function<QString()> frontApplicationNotice_;
 
     SwitchControl* master_ = nullptr;
     QLabel* icon_ = nullptr;
@@ -103,6 +105,7 @@ private:
     QCheckBox* mouseReverse_ = nullptr;
     LiveLine* liveLine_ = nullptr;
     QWidget* documents_ = nullptr;
+    QLabel* frontNotice_ = nullptr;
     QCheckBox* launchAtLogin_ = nullptr;
     std::optional<bool> launchAtLoginState_;
     QLabel* version_ = nullptr;

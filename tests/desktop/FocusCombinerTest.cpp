@@ -74,7 +74,8 @@ private slots:
         auto nativeSource = std::make_unique<FakeNativeSource>();
         native = nativeSource.get();
         x11 = std::make_shared<FakeX11Front>();
-        combiner = std::make_unique<FocusCombiner>(x11, std::move(nativeSource));
+        combiner = std::make_unique<FocusCombiner>(x11);
+        combiner->follow(std::move(nativeSource));
         seen.clear();
         combiner->observeActivations([this](const std::optional<RunningApplication>& app) { seen.push_back(app); });
     }

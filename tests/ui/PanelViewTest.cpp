@@ -40,11 +40,15 @@ struct RecordingRevealer : FileRevealer {
 // A panel on a controller over the scripted backend, with its own settings and
 // XDG config home.
 struct Rig {
-    explicit Rig(const QString& home, std::function<std::optional<QString>()> documentsFolder = Docs::folder)
+    explicit Rig(const QString& home, std::function<std::optional<QString>()> documentsFolder = Docs::folder,
+                 std::function<QString()> frontNotice = [] { return QString(); })
         : controller(ControllerPlatform{services, nullptr, front, access}, home + QStringLiteral("/Brisko/Brisko.conf"))
         , updates(server.url(), QUrl(QStringLiteral("https://brisko.example/apps/brisko/")), 2s)
         , panel(controller, updates,
-                {.loginItem = loginItem, .revealer = revealer, .documentsFolder = std::move(documentsFolder)})
+                {.loginItem = loginItem,
+                 .revealer = revealer,
+                 .frontApplicationNotice = std::move(frontNotice),
+                 .documentsFolder = std::move(documentsFolder)})
     {
     }
     ~Rig()
@@ -121,6 +125,7 @@ private slots:
     void bannerContentIsInsetByTenAndTheUpdateTitleKeepsToOneLine();
     void launchAtLoginShowsTheRealRegistration();
     void documentsRowFollowsTheFolderAndThePanelRefits();
+    void frontApplicationNoticeIsReadEachShowing();
     void docsFind_data();
     void docsFind();
     void screenshots();
@@ -526,6 +531,27 @@ void PanelViewTest::documentsRowFollowsTheFolderAndThePanelRefits()
         const int fitted = p.layout()->totalHeightForWidth(p.width());
         QVERIFY2(p.height() == fitted, qPrintable(QStringLiteral("%1: %2 high, the layout asks for %3")
                                                       .arg(QLatin1String(step.name)).arg(p.height()).arg(fitted)));
+    }
+}
+
+// A compositor's focus source may go live, or be lost, while the panel is
+// put away: the notice says what is true when the panel is shown.
+void PanelViewTest::frontApplicationNoticeIsReadEachShowing()
+{
+    auto notice = std::make_shared<QString>();
+    rig.reset();
+    rig = std::make_unique<Rig>(home->path(), Docs::folder, [notice] { return *notice; });
+    PanelView& p = rig->panel;
+    const QString onlyX11 = QStringLiteral("Brisko sees only X11 windows on this Wayland desktop (Resolve is one); "
+                                           "the manual says how to let it see the rest.");
+    for (const QString& now : {QString(), onlyX11, QString()}) {
+        p.hide();
+        *notice = now;
+        p.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(p.frontApplicationNotice()->isVisible(), !now.isEmpty());
+        QCOMPARE(p.frontApplicationNotice()->text(), now);
+        QCOMPARE(p.height(), p.layout()->totalHeightForWidth(p.width()));
     }
 }
 

@@ -28,9 +28,8 @@ bool sameApplication(const std::optional<RunningApplication>& a, const std::opti
 
 } // namespace
 
-FocusCombiner::FocusCombiner(std::shared_ptr<X11FrontSource> x11Source, std::unique_ptr<NativeFocusSource> nativeSource)
+FocusCombiner::FocusCombiner(std::shared_ptr<X11FrontSource> x11Source)
     : x11(std::move(x11Source))
-    , native(std::move(nativeSource))
 {
     settling.setSingleShot(true);
     settling.setInterval(settleTime);
@@ -43,10 +42,13 @@ FocusCombiner::FocusCombiner(std::shared_ptr<X11FrontSource> x11Source, std::uni
         });
     }
     front = x11Front();
-    if (native) {
-        native->start({.focused = [this](const std::optional<NativeWindow>& window) { nativeFocused(window); },
-                       .liveChanged = [this](bool live) { nativeLiveChanged(live); }});
-    }
+}
+
+void FocusCombiner::follow(std::unique_ptr<NativeFocusSource> source)
+{
+    native = std::move(source);
+    native->start({.focused = [this](const std::optional<NativeWindow>& window) { nativeFocused(window); },
+                   .liveChanged = [this](bool live) { nativeLiveChanged(live); }});
 }
 
 void FocusCombiner::observeActivations(Observer observer)

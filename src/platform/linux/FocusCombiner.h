@@ -29,11 +29,15 @@ class FocusCombiner : public FrontApplicationSource {
 public:
     static constexpr std::chrono::milliseconds settleTime{30};
 
-    // `x11` may be null (a Wayland session without XWayland); `native` may be
-    // null (a desktop that offers Brisko no source of its own).
-    FocusCombiner(std::shared_ptr<X11FrontSource> x11, std::unique_ptr<NativeFocusSource> native);
+    // `x11` may be null (a Wayland session without XWayland).
+    explicit FocusCombiner(std::shared_ptr<X11FrontSource> x11);
     FocusCombiner(const FocusCombiner&) = delete;
     FocusCombiner& operator=(const FocusCombiner&) = delete;
+
+    // Starts the compositor's source, once. Not done at construction: a source
+    // may load code into the compositor that reports to this process, which
+    // only the one Brisko of the session may do.
+    void follow(std::unique_ptr<NativeFocusSource> source);
 
     std::optional<RunningApplication> frontmostApplication() override { return front; }
     void observeActivations(Observer observer) override;

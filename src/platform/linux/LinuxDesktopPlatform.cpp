@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxDesktopPlatform.h"
 
+#include "platform/linux/FocusCombiner.h"
 #include "platform/linux/LinuxEventServices.h"
 #include "platform/linux/LinuxInputAccess.h"
 #include "platform/linux/PlatformLog.h"
@@ -24,13 +25,6 @@ namespace {
 const QString trayWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
 constexpr const char* xembedTraySelection = "_NET_SYSTEM_TRAY_S%d";
 
-// Without a display nothing can be told to be in front, so nothing is scrubbed.
-class NoFrontApplication : public FrontApplicationSource {
-public:
-    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
-    void observeActivations(Observer) override {}
-};
-
 // How long a gesture's start may wait to learn the window under the pointer.
 // A millisecond is many round trips to a local display; a remote one (ssh -X)
 // or an emulated machine needs more, and says so in BRISKO_POINTER_LOOKUP_MS.
@@ -53,6 +47,19 @@ QString describe(const std::optional<RunningApplication>& app)
 
 } // namespace
 
+void prepareDesktopPlatform()
+{
+    // On a Wayland desktop Brisko's own windows go through XWayland: there the
+    // panel opens where the tray was clicked (Wayland lets no client place its
+    // window, and Qt's Wayland popups need a parent window Brisko does not
+    // have), an XEmbed tray and the bar's colour can be seen, and the X
+    // connection is one Brisko keeps anyway to know Resolve, an X11 client.
+    // This outranks a desktop-wide QT_QPA_PLATFORM, which is meant for
+    // applications' windows; "-platform" on the command line still wins.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 std::unique_ptr<DesktopPlatform> createDesktopPlatform(DesktopPlatform::Hooks hooks)
 {
     return std::make_unique<LinuxDesktopPlatform>(std::move(hooks));
@@ -61,19 +68,20 @@ std::unique_ptr<DesktopPlatform> createDesktopPlatform(DesktopPlatform::Hooks ho
 LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     : modifiers(std::make_shared<ModifierSource>())
     , x11(std::make_unique<X11Connection>())
+    , waylandSession(qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
 {
+    std::shared_ptr<X11FocusTracker> x11Focus;
     if (x11->isConnected()) {
-        auto focus = std::make_shared<X11FocusTracker>(*x11);
-        focus->observeActivations([](const std::optional<RunningApplication>& app) {
-            qCInfo(lcFocus).noquote() << "front application:" << describe(app);
-        });
-        qCInfo(lcFocus).noquote() << "front application:" << describe(focus->frontmostApplication());
-        front = std::move(focus);
+        x11Focus = std::make_shared<X11FocusTracker>(*x11);
         modifierTracker = std::make_unique<X11ModifierTracker>(*x11, modifiers);
-    } else {
+    } else if (!waylandSession) {
         qCWarning(lcPlatform) << "Brisko: no X11 display; scrubbing needs an X11 or XWayland session";
-        front = std::make_shared<NoFrontApplication>();
     }
+    front = std::make_shared<FocusCombiner>(std::move(x11Focus));
+    front->observeActivations([](const std::optional<RunningApplication>& app) {
+        qCInfo(lcFocus).noquote() << "front application:" << describe(app);
+    });
+    qCInfo(lcFocus).noquote() << "front application:" << describe(front->frontmostApplication());
 
     LinuxEventServices::Options options;
     options.modifiers = modifiers;
@@ -106,6 +114,11 @@ void LinuxDesktopPlatform::onQuitRequested(std::function<void()> quit)
     QObject::connect(termination.get(), &TerminationSignals::received, termination.get(), [quit = std::move(quit)] { quit(); });
 }
 
+std::shared_ptr<FrontApplicationSource> LinuxDesktopPlatform::frontApplications()
+{
+    return front;
+}
+
 std::shared_ptr<EventServices> LinuxDesktopPlatform::eventServices()
 {
     return services;
@@ -116,9 +129,16 @@ std::shared_ptr<InputAccess> LinuxDesktopPlatform::inputAccess()
     return access;
 }
 
-bool LinuxDesktopPlatform::knowsFrontApplication() const
+QString LinuxDesktopPlatform::frontApplicationNotice() const
 {
-    return x11->isConnected();
+    if (front->nativeLive())
+        return {};
+    if (!x11->isConnected())
+        return QStringLiteral("Scrubbing needs an X11 or XWayland session: Brisko cannot tell which window is in front.");
+    if (waylandSession)
+        return QStringLiteral("Brisko sees only X11 windows on this Wayland desktop (Resolve is one); the manual "
+                              "says how to let it see the rest.");
+    return {};
 }
 
 bool LinuxDesktopPlatform::trayPresent()

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class FocusCombiner;
 class LinuxEventServices;
 class LinuxInputAccess;
 class ModifierSource;
@@ -19,7 +20,7 @@ class X11FocusTracker;
 class X11ModifierTracker;
 
 // Brisko on a Linux desktop: input below the display server (evdev + uinput),
-// the front window and the modifiers from X11 or XWayland, access through
+// the front window from the compositor and XWayland, the modifiers from X11 or XWayland, access through
 // udev and polkit, the session bus for the single instance, the file manager
 // and the tray.
 //
@@ -38,13 +39,13 @@ public:
     void onQuitRequested(std::function<void()> quit) override;
 
     std::shared_ptr<EventServices> eventServices() override;
-    std::shared_ptr<FrontApplicationSource> frontApplications() override { return front; }
+    std::shared_ptr<FrontApplicationSource> frontApplications() override;
     std::shared_ptr<InputAccess> inputAccess() override;
     LoginItem& loginItem() override { return autostart; }
     FileRevealer& fileRevealer() override { return revealer; }
     TrayAppearance& trayAppearance() override { return trayLook; }
 
-    bool knowsFrontApplication() const override;
+    QString frontApplicationNotice() const override;
     bool trayPresent() override;
     void watchForTray(std::function<void()> appeared) override;
     bool releaseInput(std::chrono::milliseconds limit) override;
@@ -52,7 +53,8 @@ public:
 private:
     std::shared_ptr<ModifierSource> modifiers;
     std::unique_ptr<X11Connection> x11;
-    std::shared_ptr<FrontApplicationSource> front;
+    const bool waylandSession;
+    std::shared_ptr<FocusCombiner> front;
     std::unique_ptr<X11ModifierTracker> modifierTracker;
     std::shared_ptr<LinuxInputAccess> access;
     std::shared_ptr<LinuxEventServices> services;
