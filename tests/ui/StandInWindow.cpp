@@ -1,9 +1,11 @@
 // A stand-in for DaVinci Resolve on a bare X server: a window with Resolve's
 // class and this process's id, made active as a window manager would. Prints
 // "ready PID WINDOW" and stays until its standard input closes.
-//   standin_window [--claimed-pid N]
+//   standin_window [--claimed-pid N | --managed]
 // --claimed-pid: the window's _NET_WM_PID says N, as a sandboxed client's
 // does (its PID inside the sandbox).
+// --managed: a window manager (a compositor's XWayland) is there; it, not the
+// stand-in, says which window is active.
 
 #include "XcbAtom.h"
 
@@ -18,8 +20,11 @@
 int main(int argc, char** argv)
 {
     std::uint32_t claimed = static_cast<std::uint32_t>(::getpid());
+    bool managed = false;
     if (argc == 3 && std::strcmp(argv[1], "--claimed-pid") == 0)
         claimed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    else if (argc == 2 && std::strcmp(argv[1], "--managed") == 0)
+        managed = true;
     else if (argc != 1)
         return 2;
 
@@ -28,16 +33,20 @@ int main(int argc, char** argv)
         return 1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const xcb_window_t window = xcb_generate_id(connection);
+    // Painted by the server: a compositor shows an XWayland window only once
+    // it has content.
+    const std::uint32_t background = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->white_pixel;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 400, 300, 300, 200, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &background);
     const char wmClass[] = "resolve\0Resolve";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         sizeof wmClass, wmClass);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, internAtom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
                         32, 1, &claimed);
     xcb_map_window(connection, window);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, internAtom(connection, "_NET_ACTIVE_WINDOW"),
-                        XCB_ATOM_WINDOW, 32, 1, &window);
+    if (!managed)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, internAtom(connection, "_NET_ACTIVE_WINDOW"),
+                            XCB_ATOM_WINDOW, 32, 1, &window);
     // A round trip: once it is back, the server has made all of the above.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     std::printf("ready %d %u\n", static_cast<int>(::getpid()), window);

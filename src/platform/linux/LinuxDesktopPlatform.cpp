@@ -55,9 +55,10 @@ void prepareDesktopPlatform()
     // have), an XEmbed tray and the bar's colour can be seen, and the X
     // connection is one Brisko keeps anyway to know Resolve, an X11 client.
     // This outranks a desktop-wide QT_QPA_PLATFORM, which is meant for
-    // applications' windows; "-platform" on the command line still wins.
+    // applications' windows; "-platform" on the command line still wins. An
+    // XWayland that turns Brisko away leaves the Wayland panel.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
 
 std::unique_ptr<DesktopPlatform> createDesktopPlatform(DesktopPlatform::Hooks hooks)
@@ -82,6 +83,8 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
         qCInfo(lcFocus).noquote() << "front application:" << describe(app);
     });
     qCInfo(lcFocus).noquote() << "front application:" << describe(front->frontmostApplication());
+    if (waylandSession)
+        qCInfo(lcFocus) << "no focus report from the compositor yet: only X11 windows are seen";
 
     LinuxEventServices::Options options;
     options.modifiers = modifiers;

@@ -1,0 +1,29 @@
+# Sourced by the compositor end-to-end scripts. Compositors refuse root (sway)
+# or expect a user's session, so as root the script runs again as an
+# unprivileged user, on copies of itself and of the programs it is given (a
+# build tree under /root cannot be reached by another user); its artifacts are
+# copied back.
+#   rerun_as_session_user ARTIFACTS PROGRAM... -- (then the script's own arguments follow)
+rerun_as_session_user() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  local artifacts=$1 user=brisko-session
+  shift
+  id "$user" >/dev/null 2>&1 || useradd --system --create-home --shell /usr/sbin/nologin "$user"
+  local stage
+  stage=$(mktemp -d)
+  mkdir -p "$stage/bin" "$stage/tests/wayland" "$stage/tests/support" "$stage/artifacts"
+  cp "$(dirname "${BASH_SOURCE[0]}")"/*.sh "$stage/tests/wayland/"
+  cp "$(dirname "${BASH_SOURCE[0]}")"/../support/e2e-common.sh "$stage/tests/support/"
+  local copies=()
+  for program in "$@"; do
+    cp "$program" "$stage/bin/"
+    copies+=("$stage/bin/$(basename "$program")")
+  done
+  chown -R "$user" "$stage"
+  local status=0
+  runuser -u "$user" -- env -i PATH="$PATH" HOME="$stage" LANG=C.UTF-8 \
+    bash "$stage/tests/wayland/$(basename "$0")" "$stage/artifacts" "${copies[@]}" || status=$?
+  mkdir -p "$artifacts" && cp -r "$stage/artifacts/." "$artifacts/" || true
+  rm -rf "$stage"
+  exit "$status"
+}
