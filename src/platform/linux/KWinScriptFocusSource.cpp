@@ -4,6 +4,7 @@
 #include "platform/linux/PlatformLog.h"
 
 #include <QDBusPendingCallWatcher>
+#include <QTimer>
 
 namespace {
 
@@ -46,25 +47,33 @@ void KWinScriptFocusSource::start(Listener listener)
         if (owner.isEmpty())
             qCInfo(lcPlatform) << "KWin left the session bus: its focus reports stop";
         else
-            load(path);
+            load(path, loadTries);
     });
     kwin.start();
 }
 
-void KWinScriptFocusSource::load(const QString& scriptPath)
+void KWinScriptFocusSource::load(const QString& scriptPath, int triesLeft)
 {
     const std::uint64_t attempt = appearance;
     const QString name = QString::fromLatin1(scriptName);
     // loadScript refuses a name that is loaded already: a Brisko that ended
     // without unloading its script left one.
     callKWin(scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {name},
-             [this, attempt, scriptPath, name](const QDBusMessage&) {
+             [this, attempt, scriptPath, name, triesLeft](const QDBusMessage&) {
                  if (attempt != appearance)
                      return;
                  callKWin(scriptingPath, scriptingInterface, QStringLiteral("loadScript"), {scriptPath, name},
-                          [this, attempt](const QDBusMessage& answer) {
+                          [this, attempt, scriptPath, triesLeft](const QDBusMessage& answer) {
                               if (attempt != appearance)
                                   return;
+                              if (answer.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")
+                                  && triesLeft > 1) {
+                                  QTimer::singleShot(loadRetryInterval, this, [this, attempt, scriptPath, triesLeft] {
+                                      if (attempt == appearance)
+                                          load(scriptPath, triesLeft - 1);
+                                  });
+                                  return;
+                              }
                               const QVariantList values = answer.arguments();
                               const int scriptId = values.isEmpty() ? -1 : values.first().toInt();
                               if (answer.type() != QDBusMessage::ReplyMessage || scriptId < 0) {

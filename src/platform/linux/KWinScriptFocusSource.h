@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -17,7 +18,7 @@
 // Brisko's CompositorFocusReceiver each time a window is activated. Live once
 // KWin confirms the script runs; not live while org.kde.KWin is off the bus.
 // Each time KWin takes its name (at start, after a restart) the script is
-// loaded again, replacing one of the same name left by an earlier Brisko. No
+// loaded again (as soon as KWin's scripting answers), replacing one of the same name left by an earlier Brisko. No
 // call waits for KWin: the answers come through the event loop.
 //
 // Threading: main thread only.
@@ -28,6 +29,10 @@ public:
     static constexpr const char* compositorName = "org.kde.KWin";
     static constexpr const char* scriptName = "brisko-focus";
     static constexpr int answerLimit = 5000;
+    // KWin takes its name on the bus before its scripting is up: loading is
+    // tried again this often, this many times.
+    static constexpr std::chrono::milliseconds loadRetryInterval{250};
+    static constexpr int loadTries = 40;
 
     explicit KWinScriptFocusSource(QDBusConnection bus = QDBusConnection::sessionBus());
     // Unloads the script, so KWin does not go on calling a Brisko that is gone.
@@ -38,7 +43,7 @@ public:
     bool live() const override { return gate.live(); }
 
 private:
-    void load(const QString& scriptPath);
+    void load(const QString& scriptPath, int triesLeft);
     void run(std::uint64_t attempt, int scriptId);
     void runAt(std::uint64_t attempt, const QString& objectPath, bool fallBack, int scriptId);
     void callKWin(const QString& objectPath, const QString& interface, const QString& method,
