@@ -30,7 +30,7 @@ kwin_pid=
 start_kwin() {
   rm -f "$work/display"
   "$work/bin/kwin_wayland" --virtual --xwayland --no-lockscreen --socket wayland-brisko --width 1280 --height 720 \
-    --exit-with-session "$work/session.sh" >> "$work/kwin.log" 2>&1 &
+    --exit-with-session "$work/session.sh" >> "$compositor_log" 2>&1 &
   kwin_pid=$!
   pids+=("$kwin_pid")
   settle test -s "$work/display"
@@ -111,8 +111,7 @@ wait "$kwin_pid" 2>/dev/null || true
 settle live_is no
 step "KWin ended: the source is not live"
 start_kwin
-settle test "$(live_count)" -ge 2
-settle live_is yes
+settle went_live_times 2
 settle focus_is none
 start_standin resolve-again "$standin"
 settle focus_is "resolve|resolve||$(standin_pid resolve-again)"
