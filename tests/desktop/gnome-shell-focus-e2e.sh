@@ -64,8 +64,17 @@ log="$work/probe.log"
 
 export XDG_DATA_HOME="$work/data" GSETTINGS_BACKEND=keyfile
 mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions" "$XDG_CONFIG_HOME/glib-2.0/settings"
+activator=brisko-test-activator@brisko.org
 cp -r "$extensions/$uuid" "$XDG_DATA_HOME/gnome-shell/extensions/"
-printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$uuid" > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+cp -r "$(dirname "$0")/gnome-shell-activator" "$XDG_DATA_HOME/gnome-shell/extensions/$activator"
+printf "[org/gnome/shell]\nenabled-extensions=['%s', '%s']\n" "$uuid" "$activator" \
+  > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+
+# Gives the window of this WM class the focus, through the test's own extension.
+activate_class() {
+  gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator -m org.brisko.test.Activator.Activate "$1" |
+    grep -q true
+}
 
 # The X display the shell's XWayland took: mutter writes its own pid into the
 # display's lock file.
@@ -99,21 +108,20 @@ pids+=("$probe_pid")
 settle live_is yes
 settle focus_is none
 step "the extension answers; nothing has the focus (overview)"
-# The shell starts in the overview, where a new window does not take the focus.
-gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.freedesktop.DBus.Properties.Set \
-  org.gnome.Shell OverviewActive '<false>' >/dev/null
 
 start_standin resolve "$standin"
 x11_window="Resolve|resolve||$(standin_pid resolve)"
+settle activate_class Resolve
 settle focus_is "$x11_window"
 step "X11 stand-in for Resolve mapped and reported"
 
 start_standin native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
 native_window="org.brisko.TestWindow|org.brisko.TestWindow||$(standin_pid native)"
+settle activate_class org.brisko.TestWindow
 settle focus_is "$native_window"
 step "native Wayland window mapped and reported"
 
-xdotool windowactivate "$(awk '/^ready/ {print $3; exit}' "$work/resolve.out")"
+activate_class Resolve
 settle focus_is "$x11_window"
 step "X11 window activated again and reported"
 
@@ -150,6 +158,7 @@ start_shell
 settle went_live_times 2
 settle focus_is none
 start_standin resolve-again "$standin"
+settle activate_class Resolve
 settle focus_is "Resolve|resolve||$(standin_pid resolve-again)"
 step "the shell restarted: asked again, focus reported"
 echo "--- what the source reported"

@@ -38,8 +38,10 @@ start_kwin() {
   export DISPLAY WAYLAND_DISPLAY=wayland-brisko
 }
 
-# Activates the X11 window of this class the way a user's click would, through
-# a script of the test's own, loaded with the same scripting interface.
+# Activates the window of this class the way a user's click would, through a
+# script of the test's own, loaded with the same scripting interface. A new
+# window takes the focus only as KWin's focus-stealing prevention allows; the
+# test does not depend on that.
 activate_class() {
   cat > "$work/activate.js" <<SCRIPT
 var windows = workspace.windowList ? workspace.windowList() : workspace.clientList();
@@ -59,6 +61,13 @@ SCRIPT
   gdbus call --session -d org.kde.KWin -o "/Scripting/Script$id" -m org.kde.kwin.Script.run >/dev/null 2>&1 ||
     gdbus call --session -d org.kde.KWin -o "/$id" -m org.kde.kwin.Script.run >/dev/null
 }
+# KWin may not manage a window yet when it is asked to activate it: asked
+# again until the source reports the window.
+focus_after_activating() {
+  focus_is "$2" && return 0
+  activate_class "$1"
+  return 1
+}
 
 start_kwin
 step "kwin_wayland and XWayland up"
@@ -75,16 +84,15 @@ step "the script runs; nothing has the focus"
 start_standin resolve "$standin"
 # KWin lowers WM_CLASS ("resolve", "Resolve").
 x11_window="resolve|resolve||$(standin_pid resolve)"
-settle focus_is "$x11_window"
+settle focus_after_activating resolve "$x11_window"
 step "X11 stand-in for Resolve mapped and reported"
 
 start_standin native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
 native_window="org.brisko.TestWindow|wayland_standin_window||$(standin_pid native)"
-settle focus_is "$native_window"
+settle focus_after_activating org.brisko.TestWindow "$native_window"
 step "native Wayland window mapped and reported"
 
-activate_class resolve
-settle focus_is "$x11_window"
+settle focus_after_activating resolve "$x11_window"
 step "X11 window activated again and reported"
 
 # Any client of the bus may try to pass for KWin; the answer is AccessDenied.
@@ -114,7 +122,7 @@ start_kwin
 settle went_live_times 2
 settle focus_is none
 start_standin resolve-again "$standin"
-settle focus_is "resolve|resolve||$(standin_pid resolve-again)"
+settle focus_after_activating resolve "resolve|resolve||$(standin_pid resolve-again)"
 step "KWin restarted: script loaded again, focus reported"
 echo "--- what the source reported"
 cat "$log"
