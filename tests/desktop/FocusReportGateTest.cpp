@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -58,6 +59,12 @@ const GateCase cases[] = {
      {"live", "not live", "live"}},
     {"the same state twice is told once", {Live{false}, Live{true}, Live{true}}, {"live"}},
 };
+
+// gtest names a failing case by this rather than by its bytes.
+void PrintTo(const GateCase& gateCase, std::ostream* out)
+{
+    *out << gateCase.name;
+}
 
 class FocusReportGateTest : public testing::TestWithParam<GateCase> {};
 

@@ -34,8 +34,8 @@ public:
     bool attach(Handler handler);
 
 public Q_SLOTS:
-    // The pid is signed because pid_t is, and because KWin's callDBus sends
-    // every whole JavaScript number as an int32. 0 or less: not known.
+    // The pid is signed, as pid_t is and as KWin's callDBus sends a
+    // JavaScript integer (int32). 0 or less: not known.
     Q_SCRIPTABLE void WindowActivated(const QString& appId, const QString& instance, const QString& sandboxId,
                                       int pid);
     Q_SCRIPTABLE void NothingActivated();

@@ -14,7 +14,9 @@ namespace {
 
 // KWin 5 calls a window a client (clientActivated, activeClient); KWin 6
 // calls it a window. KWin sends a null window when nothing has the focus.
-// callDBus passes JavaScript strings as strings and whole numbers as int32.
+// callDBus passes a JavaScript string as a string and a number as whatever
+// the engine holds it as: "| 0" makes the pid an int32, as Brisko takes it,
+// whichever integer type the KWin at hand gives its windows' pid.
 constexpr char script[] = R"js(// Written by Brisko: reports the window with the keyboard focus to it.
 (function () {
     function report(window) {
@@ -25,7 +27,7 @@ constexpr char script[] = R"js(// Written by Brisko: reports the window with the
         }
         callDBus("org.brisko.Brisko", "/org/brisko/Brisko/Focus", "org.brisko.Brisko.Focus",
                  "WindowActivated", String(window.resourceClass), String(window.resourceName), "",
-                 Math.max(window.pid, 0));
+                 window.pid | 0);
     }
     if (workspace.windowActivated) {
         workspace.windowActivated.connect(report);
