@@ -6,7 +6,8 @@
 # restarted, are answered with the current focus.
 #   gnome-shell-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN EXTENSIONS_DIR
 #
-# gnome-shell wants logind and a system bus and refuses to run as root. As
+# gnome-shell wants logind and a system bus, and a user's session rather than
+# root's. The extensions are the legacy ones, for Debian 12's shell (43). As
 # root, the script makes itself a mount namespace with a tmpfs over
 # /run/systemd (the shell then takes its stand-in for logind), starts a
 # permissive private system bus, and runs the test as the unprivileged user
