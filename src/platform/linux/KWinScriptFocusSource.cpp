@@ -1,0 +1,128 @@
+#include "platform/linux/KWinScriptFocusSource.h"
+
+#include "platform/linux/KWinFocusScript.h"
+#include "platform/linux/PlatformLog.h"
+
+#include <QDBusPendingCallWatcher>
+#include <QTimer>
+
+namespace {
+
+const QString scriptingPath = QStringLiteral("/Scripting");
+const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
+const QString scriptInterface = QStringLiteral("org.kde.kwin.Script");
+
+} // namespace
+
+KWinScriptFocusSource::KWinScriptFocusSource(QDBusConnection connection)
+    : bus(std::move(connection))
+    , kwin(bus, QString::fromLatin1(compositorName))
+    , receiver(bus, kwin)
+{
+}
+
+KWinScriptFocusSource::~KWinScriptFocusSource()
+{
+    if (kwin.owner().isEmpty())
+        return;
+    const QDBusMessage unload = QDBusMessage::createMethodCall(kwin.owner(), scriptingPath, scriptingInterface,
+                                                         QStringLiteral("unloadScript"))
+                          << QString::fromLatin1(scriptName);
+    bus.send(unload);
+}
+
+void KWinScriptFocusSource::start(Listener listener)
+{
+    gate.setListener(std::move(listener));
+    const std::optional<QString> scriptPath = KWinFocusScript::writePrivateCopy();
+    if (!scriptPath)
+        return;
+    if (!receiver.attach([this](const std::optional<NativeWindow>& window) { gate.report(window); })) {
+        qCWarning(lcPlatform) << "Brisko: another focus source takes the compositor's reports already";
+        return;
+    }
+    connect(&kwin, &BusNameOwnerWatch::ownerChanged, this, [this, path = *scriptPath](const QString& owner) {
+        ++appearance;
+        gate.setLive(false);
+        if (owner.isEmpty())
+            qCInfo(lcPlatform) << "KWin left the session bus: its focus reports stop";
+        else
+            load(path, loadTries);
+    });
+    kwin.start();
+}
+
+void KWinScriptFocusSource::load(const QString& scriptPath, int triesLeft)
+{
+    const std::uint64_t attempt = appearance;
+    const QString name = QString::fromLatin1(scriptName);
+    // loadScript refuses a name that is loaded already: a Brisko that ended
+    // without unloading its script left one.
+    callKWin(scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {name},
+             [this, attempt, scriptPath, name, triesLeft](const QDBusMessage&) {
+                 if (attempt != appearance)
+                     return;
+                 callKWin(scriptingPath, scriptingInterface, QStringLiteral("loadScript"), {scriptPath, name},
+                          [this, attempt, scriptPath, triesLeft](const QDBusMessage& answer) {
+                              if (attempt != appearance)
+                                  return;
+                              if (answer.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")
+                                  && triesLeft > 1) {
+                                  QTimer::singleShot(loadRetryInterval, this, [this, attempt, scriptPath, triesLeft] {
+                                      if (attempt == appearance)
+                                          load(scriptPath, triesLeft - 1);
+                                  });
+                                  return;
+                              }
+                              const QVariantList values = answer.arguments();
+                              const int scriptId = values.isEmpty() ? -1 : values.first().toInt();
+                              if (answer.type() != QDBusMessage::ReplyMessage || scriptId < 0) {
+                                  qCWarning(lcPlatform).noquote()
+                                      << "Brisko: KWin did not load the focus script:" << answer.errorMessage();
+                                  return;
+                              }
+                              run(attempt, scriptId);
+                          });
+             });
+}
+
+void KWinScriptFocusSource::run(std::uint64_t attempt, int scriptId)
+{
+    // KWin 6 puts a loaded script at /Scripting/Script<id>, KWin 5 at /<id>.
+    runAt(attempt, QStringLiteral("/Scripting/Script%1").arg(scriptId), true, scriptId);
+}
+
+void KWinScriptFocusSource::runAt(std::uint64_t attempt, const QString& objectPath, bool fallBack, int scriptId)
+{
+    callKWin(objectPath, scriptInterface, QStringLiteral("run"), {},
+             [this, attempt, fallBack, scriptId](const QDBusMessage& answer) {
+                 if (attempt != appearance)
+                     return;
+                 if (answer.type() == QDBusMessage::ReplyMessage) {
+                     qCInfo(lcPlatform) << "KWin runs Brisko's focus script";
+                     gate.setLive(true);
+                     return;
+                 }
+                 if (fallBack && answer.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")) {
+                     runAt(attempt, QStringLiteral("/%1").arg(scriptId), false, scriptId);
+                     return;
+                 }
+                 qCWarning(lcPlatform).noquote() << "Brisko: KWin did not run the focus script:"
+                                                 << answer.errorMessage();
+             });
+}
+
+void KWinScriptFocusSource::callKWin(const QString& objectPath, const QString& interface, const QString& method,
+                                     const QVariantList& arguments, std::function<void(const QDBusMessage&)> answered)
+{
+    // Addressed to the connection that took the name, so an answer cannot
+    // come from a KWin that replaced it meanwhile.
+    QDBusMessage call = QDBusMessage::createMethodCall(kwin.owner(), objectPath, interface, method);
+    call.setArguments(arguments);
+    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call, answerLimit), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [answered = std::move(answered)](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                answered(done->reply());
+            });
+}

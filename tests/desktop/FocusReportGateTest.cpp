@@ -1,0 +1,100 @@
+#include "platform/linux/FocusReportGate.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+const NativeWindow resolve{.appId = "resolve", .instance = "resolve", .pid = 4242};
+const NativeWindow terminal{.appId = "org.brisko.TestWindow", .instance = "org.brisko.TestWindow", .pid = 77};
+
+// What happens to the gate, in order, and what its listener heard.
+struct Report {
+    std::optional<NativeWindow> window;
+};
+struct Live {
+    bool live;
+};
+using Event = std::variant<Report, Live>;
+
+std::string heard(const Event& event)
+{
+    if (const auto* live = std::get_if<Live>(&event))
+        return live->live ? "live" : "not live";
+    const auto& window = std::get<Report>(event).window;
+    return window ? "focus " + window->appId : "focus none";
+}
+
+struct GateCase {
+    const char* name;
+    std::vector<Event> events;
+    std::vector<std::string> expected;
+};
+
+const GateCase cases[] = {
+    {"the report made before going live follows the going live",
+     {Report{resolve}, Live{true}},
+     {"live", "focus resolve"}},
+    {"only the latest of those reports follows",
+     {Report{resolve}, Report{std::nullopt}, Report{terminal}, Live{true}},
+     {"live", "focus org.brisko.TestWindow"}},
+    {"a report of no window is held back too", {Report{std::nullopt}, Live{true}}, {"live", "focus none"}},
+    {"while live each report passes at once",
+     {Live{true}, Report{resolve}, Report{std::nullopt}},
+     {"live", "focus resolve", "focus none"}},
+    {"going live without a report held back says only that", {Live{true}}, {"live"}},
+    {"nothing passes after going down",
+     {Live{true}, Live{false}, Report{resolve}},
+     {"live", "not live"}},
+    {"a compositor gone before going live said nothing about the next",
+     {Report{resolve}, Live{false}, Live{true}},
+     {"live"}},
+    {"nor did one gone after going live",
+     {Live{true}, Live{false}, Report{resolve}, Live{false}, Live{true}},
+     {"live", "not live", "live"}},
+    {"the same state twice is told once", {Live{false}, Live{true}, Live{true}}, {"live"}},
+};
+
+// gtest names a failing case by this rather than by its bytes.
+void PrintTo(const GateCase& gateCase, std::ostream* out)
+{
+    *out << gateCase.name;
+}
+
+class FocusReportGateTest : public testing::TestWithParam<GateCase> {};
+
+TEST_P(FocusReportGateTest, PassesReportsOnlyWhileLive)
+{
+    std::vector<std::string> told;
+    FocusReportGate gate;
+    gate.setListener({
+        .focused = [&told](const std::optional<NativeWindow>& window) { told.push_back(heard(Report{window})); },
+        .liveChanged = [&told](bool live) { told.push_back(heard(Live{live})); },
+    });
+    for (const Event& event : GetParam().events) {
+        if (const auto* live = std::get_if<Live>(&event))
+            gate.setLive(live->live);
+        else
+            gate.report(std::get<Report>(event).window);
+    }
+    EXPECT_EQ(told, GetParam().expected);
+}
+
+// gtest takes only letters, digits and underscores in a case's name.
+std::string caseName(const testing::TestParamInfo<GateCase>& param)
+{
+    std::string name = param.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FocusReportGateTest, testing::ValuesIn(cases), caseName);
+
+} // namespace
