@@ -26,7 +26,7 @@ enter_session() {
 # with the time it was written, to the millisecond.
 start_brisko() {
   QT_MESSAGE_PATTERN='%{time yyyy-MM-ddThh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}' \
-    QT_LOGGING_RULES='brisko.focus.info=true' "$brisko" >"$log" 2>&1 &
+    QT_LOGGING_RULES="${brisko_log_rules:-brisko.focus.info=true}" "$brisko" >"$log" 2>&1 &
   pids+=($!)
 }
 

@@ -14,9 +14,10 @@ command -v mutter >/dev/null || { echo "mutter is not installed"; exit 77; }
 source "$here/../support/e2e-common.sh"
 source "$here/compositor-common.sh"
 
-dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x720 --wayland-display wayland-brisko \
+setsid dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x720 --wayland-display wayland-brisko \
   -- bash "$session_script" stay >"$work/compositor.log" 2>&1 &
-pids+=($!)
+# Its own process group, all of it ended with the test.
+pids+=("-$!")
 enter_session
 
 "$watcher" >>"$work/clients.log" 2>&1 &

@@ -1,5 +1,7 @@
 #include "platform/linux/FocusCombiner.h"
 
+#include "platform/linux/PlatformLog.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -73,6 +75,7 @@ void FocusCombiner::nativeLiveChanged(bool live)
     // Going live, the source reports the current focus; until then, and from
     // the moment it is lost, XWayland's word is all there is.
     reported.reset();
+    qCInfo(lcFocus).noquote() << "the compositor's focus reports" << (live ? "are live" : "stopped: XWayland alone tells");
     if (!live) {
         settling.stop();
         decide();

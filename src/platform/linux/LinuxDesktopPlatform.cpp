@@ -3,6 +3,7 @@
 #include "platform/linux/FocusCombiner.h"
 #include "platform/linux/LinuxEventServices.h"
 #include "platform/linux/LinuxInputAccess.h"
+#include "platform/linux/NativeFocusChoice.h"
 #include "platform/linux/PlatformLog.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/X11Connection.h"
@@ -17,8 +18,6 @@
 #include <QTimer>
 
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcFocus, "brisko.focus", QtWarningMsg)
 
 namespace {
 
@@ -103,7 +102,17 @@ LinuxDesktopPlatform::~LinuxDesktopPlatform() = default;
 
 bool LinuxDesktopPlatform::claimOnlyInstance()
 {
-    return instance.claim();
+    if (!instance.claim())
+        return false;
+    // Only the one Brisko of the session follows the compositor: a source may
+    // load code into it that reports to Brisko's name, and a second launch
+    // would replace the first one's.
+    if (std::unique_ptr<NativeFocusSource> native = chooseNativeFocusSource()) {
+        qCInfo(lcFocus).noquote() << "following the compositor's focus reports through the"
+                                  << QString::fromUtf8(native->name().data(), static_cast<qsizetype>(native->name().size()));
+        front->follow(std::move(native));
+    }
+    return true;
 }
 
 void LinuxDesktopPlatform::onShowRequested(std::function<void()> show)
