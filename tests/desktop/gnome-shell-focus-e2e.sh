@@ -3,8 +3,9 @@
 # gnome-shell with XWayland: the focus moves from an X11 stand-in for Resolve to
 # a native Wayland window, back, and to nothing, and the source reports each; a
 # stranger's report is refused; a Brisko started after the shell, and a shell
-# restarted, are answered with the current focus.
-#   gnome-shell-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN EXTENSIONS_DIR
+# restarted, are answered with the current focus. Then Brisko itself in the
+# same session: its front application follows the same moves.
+#   gnome-shell-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN EXTENSIONS_DIR BRISKO ARTIFACTS
 #
 # gnome-shell wants logind and a system bus, and a user's session rather than
 # root's. The extensions are the legacy ones, for Debian 12's shell (43). As
@@ -17,6 +18,8 @@ probe=$1
 standin=$2
 wayland_standin=$3
 extensions=$4
+brisko=$5
+artifacts=$6
 uuid=brisko-focus-legacy@brisko.org
 user=brisko-test
 
@@ -52,15 +55,29 @@ CONF
   # A home of its own: the session bus's services (the accessibility bus)
   # stall the shell's start for the whole D-Bus time-out without a writable one.
   install -d -o "$user" -m 0700 "$bus_dir/home"
+  # The user runs copies: a build tree under /root is out of its reach.
+  stage="$bus_dir/home/stage"
+  mkdir -p "$stage/tests/desktop" "$stage/tests/support" "$stage/bin" "$stage/artifacts"
+  cp -r "$(dirname "$0")/gnome-shell-focus-e2e.sh" "$(dirname "$0")/gnome-shell-activator" "$stage/tests/desktop/"
+  cp "$(dirname "$0")"/../support/*.sh "$stage/tests/support/"
+  cp "$probe" "$standin" "$wayland_standin" "$brisko" "$stage/bin/"
+  cp -r "$extensions" "$stage/extensions"
+  chown -R "$user" "$bus_dir/home"
+  status=0
   runuser -u "$user" -- env -i BRISKO_GNOME_STAGE=user PATH="$PATH" HOME="$bus_dir/home" \
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$bus_dir/system_bus_socket" \
-    dbus-run-session -- "$0" "$@"
-  exit
+    dbus-run-session -- "$stage/tests/desktop/gnome-shell-focus-e2e.sh" \
+    "$stage/bin/$(basename "$probe")" "$stage/bin/$(basename "$standin")" \
+    "$stage/bin/$(basename "$wayland_standin")" "$stage/extensions" "$stage/bin/$(basename "$brisko")" \
+    "$stage/artifacts" || status=$?
+  mkdir -p "$artifacts" && cp -r "$stage/artifacts/." "$artifacts/"
+  exit "$status"
   ;;
 esac
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 source "$(dirname "$0")/../support/focus-e2e-common.sh"
+source "$(dirname "$0")/../support/front-follows.sh"
 log="$work/probe.log"
 
 export XDG_DATA_HOME="$work/data" GSETTINGS_BACKEND=keyfile
@@ -166,4 +183,10 @@ echo "--- what the source reported"
 cat "$work/probe.log"
 echo "--- what the source reported after Brisko started again"
 cat "$log"
+
+# Brisko's turn: the probe gives up the name the extension calls.
+kill "$probe_pid"
+settle eval '! name_owned org.brisko.Brisko'
+close_standin resolve-again
+brisko_follows_the_compositor Resolve
 echo "GNOME Shell focus: PASS"

@@ -2,17 +2,22 @@
 # KWinScriptFocusSource against a real headless kwin_wayland with XWayland:
 # the focus moves from an X11 stand-in for Resolve to a native Wayland window,
 # back, and to nothing, and the source reports each; a stranger's report is
-# refused; KWin restarted gets the script again. Runs under its own session bus:
-#   dbus-run-session -- kwin-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN
+# refused; KWin restarted gets the script again. Then Brisko itself in the
+# same session: its front application follows the same moves. Runs under its
+# own session bus:
+#   dbus-run-session -- kwin-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN BRISKO ARTIFACTS
 set -euo pipefail
 probe=$1
 standin=$2
 wayland_standin=$3
+brisko=$4
+artifacts=$5
 
 kwin=$(command -v kwin_wayland) || { echo "SKIP: kwin_wayland is not installed"; exit 77; }
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 source "$(dirname "$0")/../support/focus-e2e-common.sh"
+source "$(dirname "$0")/../support/front-follows.sh"
 log="$work/probe.log"
 
 # Debian gives kwin_wayland a file capability (cap_sys_resource) that an
@@ -72,7 +77,8 @@ focus_after_activating() {
 start_kwin
 step "kwin_wayland and XWayland up"
 "$probe" kwin > "$log" 2>&1 &
-pids+=($!)
+probe_pid=$!
+pids+=("$probe_pid")
 settle live_is yes
 settle focus_is none
 step "the script runs; nothing has the focus"
@@ -126,4 +132,11 @@ settle focus_after_activating resolve "resolve|resolve||$(standin_pid resolve-ag
 step "KWin restarted: script loaded again, focus reported"
 echo "--- what the source reported"
 cat "$log"
+
+# Brisko's turn: the probe gives up the name the script calls.
+kill "$probe_pid"
+settle eval '! name_owned org.brisko.Brisko'
+close_standin resolve-again
+# KWin lowers WM_CLASS.
+brisko_follows_the_compositor resolve
 echo "KWin focus: PASS"

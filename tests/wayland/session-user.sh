@@ -6,14 +6,14 @@
 #   rerun_as_session_user ARTIFACTS PROGRAM... -- (then the script's own arguments follow)
 rerun_as_session_user() {
   [ "$(id -u)" -eq 0 ] || return 0
-  local artifacts=$1 user=brisko-session
+  local artifacts=$1 user=brisko-test
   shift
-  id "$user" >/dev/null 2>&1 || useradd --system --create-home --shell /usr/sbin/nologin "$user"
+  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
   local stage
   stage=$(mktemp -d)
   mkdir -p "$stage/bin" "$stage/tests/wayland" "$stage/tests/support" "$stage/artifacts"
   cp "$(dirname "${BASH_SOURCE[0]}")"/*.sh "$stage/tests/wayland/"
-  cp "$(dirname "${BASH_SOURCE[0]}")"/../support/e2e-common.sh "$stage/tests/support/"
+  cp "$(dirname "${BASH_SOURCE[0]}")"/../support/*.sh "$stage/tests/support/"
   local copies=()
   for program in "$@"; do
     cp "$program" "$stage/bin/"
