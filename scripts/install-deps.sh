@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils dbus trayer fonts-dejavu-core imagemagick
   kwin-wayland gnome-shell xwayland qt6-wayland libglib2.0-bin
   locales
-  mutter
+  mutter sway
 )
 
 as_root() {

@@ -28,7 +28,8 @@ shell=$(command -v gnome-shell) || { echo "SKIP: gnome-shell is not installed"; 
 case "${BRISKO_GNOME_STAGE:-outside}" in
 outside)
   [ "$(id -u)" -eq 0 ] || { echo "FAIL: run as root: the test makes a mount namespace and a user of its own"; exit 1; }
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+  source "$(dirname "$0")/../support/test-user.sh"
+  ensure_test_user
   exec env BRISKO_GNOME_STAGE=namespace unshare --mount --propagation private -- "$0" "$@"
   ;;
 namespace)

@@ -3,13 +3,25 @@
 # move the focus and wait for Brisko to follow. Needs $brisko and $work.
 brisko_log="$work/brisko.log"
 
-# Brisko as started from a terminal in the session, each log line stamped
-# with the time it was written, to the millisecond.
+# Each log line stamped with the time it was written, to the millisecond.
+brisko_env=("QT_MESSAGE_PATTERN=%{time yyyy-MM-ddThh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"
+  "QT_LOGGING_RULES=${brisko_log_rules:-brisko.focus.info=true}")
+
+# Brisko as started from a terminal in the session.
 start_brisko() {
-  QT_MESSAGE_PATTERN='%{time yyyy-MM-ddThh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}' \
-    QT_LOGGING_RULES="${brisko_log_rules:-brisko.focus.info=true}" "$brisko" "$@" >"$brisko_log" 2>&1 &
+  env "${brisko_env[@]}" "$brisko" "$@" >"$brisko_log" 2>&1 &
   brisko_pid=$!
   pids+=("$brisko_pid")
+}
+
+# A script that starts Brisko as a desktop's autostart does: from the session
+# itself, with its environment, no terminal, in the home folder.
+write_autostart() {
+  {
+    printf 'cd "$HOME"\nexec env'
+    printf ' %q' "${brisko_env[@]}" "$brisko"
+    printf ' >%q 2>&1 </dev/null\n' "$brisko_log"
+  } >"$1"
 }
 
 front_lines() { grep -c "front application:" "$brisko_log" || true; }

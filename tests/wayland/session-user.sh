@@ -4,11 +4,13 @@
 # build tree under /root cannot be reached by another user); its artifacts are
 # copied back.
 #   rerun_as_session_user ARTIFACTS PROGRAM... -- (then the script's own arguments follow)
+source "$(dirname "${BASH_SOURCE[0]}")/../support/test-user.sh"
+
 rerun_as_session_user() {
   [ "$(id -u)" -eq 0 ] || return 0
-  local artifacts=$1 user=brisko-test
+  local artifacts=$1 user=$test_user
   shift
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+  ensure_test_user
   local stage
   stage=$(mktemp -d)
   mkdir -p "$stage/bin" "$stage/tests/wayland" "$stage/tests/support" "$stage/artifacts"
