@@ -1,0 +1,3 @@
+#include "platform/linux/NativeFocusLog.h"
+
+Q_LOGGING_CATEGORY(lcNativeFocus, "brisko.focus", QtInfoMsg)
