@@ -45,6 +45,14 @@ HyprlandFocusSource::HyprlandFocusSource(QString socketFolder, QObject* parent)
     });
 }
 
+HyprlandFocusSource::~HyprlandFocusSource()
+{
+    // The sockets close as the source goes: nobody is to hear of that.
+    events.disconnect(this);
+    for (QLocalSocket* asking : findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly))
+        asking->disconnect(this);
+}
+
 void HyprlandFocusSource::start(Listener focusListener)
 {
     listener = std::move(focusListener);

@@ -31,6 +31,7 @@ public:
     static std::optional<QString> socketFolderFromEnvironment();
 
     explicit HyprlandFocusSource(QString socketFolder, QObject* parent = nullptr);
+    ~HyprlandFocusSource() override;
 
     std::string_view name() const override { return "Hyprland event socket"; }
     void start(Listener listener) override;
