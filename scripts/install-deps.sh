@@ -10,6 +10,7 @@ packages=(
   qemu-system-x86 busybox-static cpio
   libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-res0-dev
   xvfb xauth xdotool x11-utils dbus trayer fonts-dejavu-core imagemagick
+  libwayland-dev libwayland-bin
   locales
 )
 

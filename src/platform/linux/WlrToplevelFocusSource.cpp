@@ -195,6 +195,11 @@ void WlrToplevelFocusSource::dispatch()
     }
     // Requests made while dispatching (binding, destroying) go out now.
     flush();
+    // Read once a batch is dispatched, and after every batch: the app id may
+    // come after the focus, and when the focus moves the old window's `done`
+    // and the new one's come together, so no moment of "no window" is told
+    // between them.
+    report();
 }
 
 void WlrToplevelFocusSource::flush()
@@ -227,15 +232,12 @@ void WlrToplevelFocusSource::toplevelDone(Toplevel& toplevel)
 {
     toplevel.appId = toplevel.pendingAppId;
     toplevel.activated = toplevel.pendingActivated;
-    // Also when only the app id changed: a window may get it after the focus.
-    report();
 }
 
 void WlrToplevelFocusSource::toplevelClosed(Toplevel& toplevel)
 {
     zwlr_foreign_toplevel_handle_v1_destroy(toplevel.handle);
     std::erase_if(toplevels, [&](const std::unique_ptr<Toplevel>& each) { return each.get() == &toplevel; });
-    report();
 }
 
 void WlrToplevelFocusSource::windowsKnown()
@@ -246,7 +248,6 @@ void WlrToplevelFocusSource::windowsKnown()
     if (listener.liveChanged)
         listener.liveChanged(true);
     reported.reset();
-    report();
 }
 
 void WlrToplevelFocusSource::report()
