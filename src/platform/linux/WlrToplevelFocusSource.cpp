@@ -195,10 +195,10 @@ void WlrToplevelFocusSource::dispatch()
     }
     // Requests made while dispatching (binding, destroying) go out now.
     flush();
-    // Read once a batch is dispatched, and after every batch: the app id may
-    // come after the focus, and when the focus moves the old window's `done`
-    // and the new one's come together, so no moment of "no window" is told
-    // between them.
+    // The focus is read after each batch of events rather than at each
+    // `done`: when it moves, the old window's `done` and the new one's come
+    // together, and between them no window has it. Every batch, as an app id
+    // may come after the focus.
     report();
 }
 
