@@ -11,6 +11,7 @@ packages=(
   libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-res0-dev
   xvfb xauth xdotool x11-utils dbus trayer fonts-dejavu-core imagemagick
   kwin-wayland gnome-shell xwayland qt6-wayland libglib2.0-bin
+  libwayland-dev libwayland-bin
   locales
   mutter sway
 )

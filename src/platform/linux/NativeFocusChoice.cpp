@@ -1,7 +1,9 @@
 #include "platform/linux/NativeFocusChoice.h"
 
 #include "platform/linux/GnomeShellFocusSource.h"
+#include "platform/linux/HyprlandFocusSource.h"
 #include "platform/linux/KWinScriptFocusSource.h"
+#include "platform/linux/WlrToplevelFocusSource.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -20,10 +22,14 @@ std::unique_ptr<NativeFocusSource> chooseNativeFocusSource()
 {
     if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         return nullptr;
+    if (const std::optional<QString> folder = HyprlandFocusSource::socketFolderFromEnvironment())
+        return std::make_unique<HyprlandFocusSource>(*folder);
     if (onSessionBus(KWinScriptFocusSource::compositorName))
         return std::make_unique<KWinScriptFocusSource>();
     // Live only once Brisko's extension answers; until then XWayland tells.
     if (onSessionBus(GnomeShellFocusSource::compositorName))
         return std::make_unique<GnomeShellFocusSource>();
+    if (WlrToplevelFocusSource::offered())
+        return std::make_unique<WlrToplevelFocusSource>();
     return nullptr;
 }

@@ -3,7 +3,8 @@
 #include <QLoggingCategory>
 
 // The Linux desktop's log lines ("brisko.platform"): displays, the tray, the
-// single instance, and what the tap thread reports.
+// single instance, the compositors' focus reports found and lost, and what the
+// tap thread reports.
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 // What is in front and who says so ("brisko.focus"); quiet unless asked for.
 Q_DECLARE_LOGGING_CATEGORY(lcFocus)

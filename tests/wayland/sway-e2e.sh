@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Brisko under a real headless sway with XWayland and its bar's tray, started
+# by sway at login as an autostart entry would be: the front application
+# follows focus from a stand-in Resolve (an X11 client) to a native Wayland
+# window, back, and to an empty workspace; the time from each focus command to
+# Brisko's log line is recorded.
+#   sway-e2e.sh ARTIFACTS BRISKO STANDIN_WINDOW WAYLAND_STANDIN
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/session-user.sh"
+rerun_as_session_user "$1" "$2" "$3" "$4"
+artifacts=$1 brisko=$2 standin=$3 wayland_standin=$4
+command -v sway >/dev/null || { echo "sway is not installed"; exit 77; }
+source "$here/../support/e2e-common.sh"
+brisko_log_rules='brisko.focus.info=true;brisko.app.info=true'
+source "$here/compositor-common.sh"
+
+cat >"$work/sway.config" <<CONFIG
+xwayland enable
+output HEADLESS-1 resolution 1280x720
+bar {
+  position top
+  status_command while true; do date; sleep 60; done
+}
+exec bash $session_script
+exec bash $work/autostart.sh
+CONFIG
+write_autostart "$work/autostart.sh"
+WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+  setsid dbus-run-session -- sway -c "$work/sway.config" >"$work/compositor.log" 2>&1 &
+# Its own process group, all of it ended with the test.
+pids+=("-$!")
+enter_session
+settle grep -q "tray icon shown" "$brisko_log"
+
+expect_front "an X11 Resolve takes the focus" resolve start_standin resolve "$standin" --managed
+expect_front "a native Wayland window takes the focus" other \
+  start_standin native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.example.Editor
+expect_front "Resolve is focused again" resolve swaymsg -q '[class="Resolve"] focus'
+expect_front "an empty workspace" none swaymsg -q workspace 2
+
+# The bar's tray opens the panel; it takes the keyboard, and Escape puts it away.
+item=$(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+  -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+  grep -oE "'[^']+'" | head -n 1 | tr -d "'")
+[ -n "$item" ] || fail "Brisko's icon is not in the bar's tray"
+panel_visible() { [ -n "$(xdotool search --onlyvisible --name '^Brisko$' 2>/dev/null)" ]; }
+gdbus call --session -d "${item%%/*}" -o "/${item#*/}" -m org.kde.StatusNotifierItem.Activate 600 10 >/dev/null
+settle panel_visible
+xdotool key Escape
+settle eval '! panel_visible'
+finish
