@@ -5,7 +5,7 @@
 # stranger's report is refused; a Brisko started after the shell, and a shell
 # restarted, are answered with the current focus. Then Brisko itself in the
 # same session: its front application follows the same moves.
-#   gnome-shell-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN EXTENSIONS_DIR BRISKO ARTIFACTS
+#   gnome-shell-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN EXTENSIONS_DIR BRISKO ARTIFACTS WATCHER
 #
 # gnome-shell wants logind and a system bus, and a user's session rather than
 # root's. The extensions are the legacy ones, for Debian 12's shell (43). As
@@ -20,6 +20,7 @@ wayland_standin=$3
 extensions=$4
 brisko=$5
 artifacts=$6
+watcher=$7
 uuid=brisko-focus-legacy@brisko.org
 user=brisko-test
 
@@ -61,7 +62,7 @@ CONF
   mkdir -p "$stage/tests/desktop" "$stage/tests/support" "$stage/bin" "$stage/artifacts"
   cp -r "$(dirname "$0")/gnome-shell-focus-e2e.sh" "$(dirname "$0")/gnome-shell-activator" "$stage/tests/desktop/"
   cp "$(dirname "$0")"/../support/*.sh "$stage/tests/support/"
-  cp "$probe" "$standin" "$wayland_standin" "$brisko" "$stage/bin/"
+  cp "$probe" "$standin" "$wayland_standin" "$brisko" "$watcher" "$stage/bin/"
   cp -r "$extensions" "$stage/extensions"
   chown -R "$user" "$bus_dir/home"
   status=0
@@ -70,7 +71,7 @@ CONF
     dbus-run-session -- "$stage/tests/desktop/gnome-shell-focus-e2e.sh" \
     "$stage/bin/$(basename "$probe")" "$stage/bin/$(basename "$standin")" \
     "$stage/bin/$(basename "$wayland_standin")" "$stage/extensions" "$stage/bin/$(basename "$brisko")" \
-    "$stage/artifacts" || status=$?
+    "$stage/artifacts" "$stage/bin/$(basename "$watcher")" || status=$?
   mkdir -p "$artifacts" && cp -r "$stage/artifacts/." "$artifacts/"
   exit "$status"
   ;;

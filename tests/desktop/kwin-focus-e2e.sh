@@ -5,13 +5,14 @@
 # refused; KWin restarted gets the script again. Then Brisko itself in the
 # same session: its front application follows the same moves. Runs under its
 # own session bus:
-#   dbus-run-session -- kwin-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN BRISKO ARTIFACTS
+#   dbus-run-session -- kwin-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN BRISKO ARTIFACTS WATCHER
 set -euo pipefail
 probe=$1
 standin=$2
 wayland_standin=$3
 brisko=$4
 artifacts=$5
+watcher=$6
 
 kwin=$(command -v kwin_wayland) || { echo "SKIP: kwin_wayland is not installed"; exit 77; }
 
@@ -59,10 +60,13 @@ for (var i = 0; i < windows.length; ++i) {
     }
 }
 SCRIPT
+  # A name of its own each time: KWin unloads a script later than it answers,
+  # and refuses to load one whose name is still taken.
+  activations=$(( ${activations:-0} + 1 ))
   local id
-  gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript brisko-test-activate >/dev/null
   id=$(gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.loadScript \
-    "$work/activate.js" brisko-test-activate | tr -dc '0-9')
+    "$work/activate.js" "brisko-test-activate-$activations" | grep -oE -- '-?[0-9]+' | head -n 1)
+  [ "${id:--1}" -ge 0 ] || { echo "KWin did not load the activating script"; return 1; }
   gdbus call --session -d org.kde.KWin -o "/Scripting/Script$id" -m org.kde.kwin.Script.run >/dev/null 2>&1 ||
     gdbus call --session -d org.kde.KWin -o "/$id" -m org.kde.kwin.Script.run >/dev/null
 }

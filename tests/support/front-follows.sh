@@ -49,12 +49,14 @@ expect_front() {
   before=$(front_lines)
   pattern=$(front_pattern "$expected")
   started=$(date +%s%3N)
-  "$@"
+  "$@" || fail "$name: $* failed"
   returned=$(date +%s%3N)
   local deadline=$(( $(date +%s) + 10 )) tries=0
   until line=$(grep "front application:" "$brisko_log" | tail -n +"$((before + 1))" | grep -E "$pattern" | head -n 1) \
       && [ -n "$line" ]; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "$name: Brisko's front application never became $expected"
+    [ "$(date +%s)" -lt "$deadline" ] ||
+      fail "$name: Brisko's front application never became $expected; its log:
+$(cat "$brisko_log")"
     [ -n "${nudge-}" ] && [ $(( tries++ % 25 )) -eq 0 ] && $nudge
     sleep 0.02
   done
@@ -75,26 +77,37 @@ name_owned() {
 # Brisko itself where a compositor's focus source was just tried on its own:
 # it takes the compositor's reports, and its front application follows the
 # focus from a new stand-in Resolve to a native Wayland window, between them
-# by activation, and to nothing once both are closed. Needs activate_class,
-# $standin, $wayland_standin and $artifacts; RESOLVE_CLASS is the class the
-# compositor knows the stand-in by.
+# by activation, and to nothing once both are closed. A stand-in tray watcher
+# gives Brisko a tray, so that its panel does not open as a window and take
+# the focus. Needs activate_class, $standin, $wayland_standin, $watcher and
+# $artifacts; RESOLVE_CLASS is the class the compositor knows the stand-in by.
 #   brisko_follows_the_compositor RESOLVE_CLASS
 brisko_follows_the_compositor() {
   local resolve_class=$1
+  "$watcher" >"$work/watcher.log" 2>&1 &
+  pids+=($!)
+  settle grep -q watching "$work/watcher.log"
   start_brisko
+  settle grep -q "tray icon shown" "$brisko_log"
   settle grep -q "the compositor's focus reports are live" "$brisko_log"
   nudge="activate_class $resolve_class" expect_front "Resolve opens" resolve \
     start_standin brisko-resolve "$standin" --managed
   nudge="activate_class org.brisko.TestWindow" expect_front "a Wayland window opens" other \
     start_standin brisko-native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
-  expect_front "Resolve is activated" resolve activate_class "$resolve_class"
-  expect_front "the Wayland window is activated" other activate_class org.brisko.TestWindow
+  # An activation a busy compositor lets pass is asked for again, as a user
+  # would click again; the time is the first one's.
+  nudge="activate_class $resolve_class" expect_front "Resolve is activated" resolve activate_class "$resolve_class"
+  nudge="activate_class org.brisko.TestWindow" expect_front "the Wayland window is activated" other \
+    activate_class org.brisko.TestWindow
   expect_front "both windows close" none close_standins brisko-native brisko-resolve
   mkdir -p "$artifacts"
   cp "$brisko_log" "$work/latency.txt" "$artifacts/"
 }
 
+# Closes the stand-ins and waits until their processes are gone, so that the
+# focus has nowhere left to go.
 close_standins() {
   local name
   for name in "$@"; do close_standin "$name"; done
+  for name in "$@"; do settle eval "! kill -0 $(standin_pid "$name") 2>/dev/null"; done
 }

@@ -43,7 +43,7 @@ public:
     WlrToplevelFocusSource(const WlrToplevelFocusSource&) = delete;
     WlrToplevelFocusSource& operator=(const WlrToplevelFocusSource&) = delete;
 
-    std::string_view name() const override { return "wlroots foreign-toplevel"; }
+    std::string_view name() const override { return "wlroots window list"; }
     void start(Listener listener) override;
     bool live() const override { return isLive; }
 
