@@ -137,15 +137,12 @@ void X11FocusTrackerTest::switchToAnotherWindowAndBack()
     QCOMPARE(last()->bundleIdentifier, std::optional<std::string>(resolveBundle));
 }
 
-// A window without a class is no application's (mutter and wlroots name such
-// a window of their own when a Wayland window has the focus): nothing is in
-// front until the class arrives.
 void X11FocusTrackerTest::classThatArrivesLateIsNoticed()
 {
     const xcb_window_t bare = desktop.window();
     desktop.activate(bare);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(1), 5000);
-    QVERIFY(!last().has_value());
+    QCOMPARE(last()->bundleIdentifier, std::optional<std::string>());
 
     desktop.setClass(bare, resolveClass, sizeof resolveClass);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(2), 5000);

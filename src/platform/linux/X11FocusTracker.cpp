@@ -109,11 +109,12 @@ std::optional<RunningApplication> X11FocusTracker::describe(xcb_window_t window)
     if (window == XCB_NONE)
         return std::nullopt;
 
-    // A window without WM_CLASS is no application's: mutter and wlroots name
-    // such a window of their own when a Wayland window or nothing has the
-    // focus. So is one that went away before it could be read.
+    // A window without WM_CLASS (mutter's and wlroots' own "no focus" window
+    // when a Wayland window has the focus) is still told by its process: the
+    // compositor's is no host application, and a Resolve without a class is
+    // still Resolve. A window that went away before it could be read is nothing.
     const PropertyReply reply = property(connection.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-    if (!reply || reply->type == XCB_ATOM_NONE)
+    if (!reply)
         return std::nullopt;
     LinuxAppIdentity found;
     const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
