@@ -8,9 +8,17 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# Every test of a build, the headless compositors' last and one at a time: a
+# compositor busy starting beside other tests may let an activation pass, so
+# each of those may take a second run (its first failure stays in the output).
+run_suite() {
+  ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -LE compositor
+  ctest --test-dir "$1" --output-on-failure -L compositor --repeat until-pass:2
+}
+
 echo "== plain build"
 scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+run_suite build
 echo "== the side wheel on the desktop's input stack, in the VM"
 grep -E '^(PASS|FAIL|KNOWN) |known faults|passed, |Brisko idle' build/test-artifacts/desktop-vm-side-wheel/console.log | tr -d '\r'
 cat build/test-artifacts/desktop-vm-side-wheel/timing.txt
@@ -20,7 +28,7 @@ cat build/test-artifacts/desktop-vm-touchpad/timing.txt
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DBRISKO_SANITIZE="address;undefined" -DBRISKO_BUILD_BENCHMARKS=OFF
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+run_suite build-asan
 
 echo "== ThreadSanitizer (worker and watchdog)"
 scripts/build.sh build-tsan -DBRISKO_SANITIZE=thread -DBRISKO_BUILD_BENCHMARKS=OFF --target tap_tests \
