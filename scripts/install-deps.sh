@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that Brisko needs to build, run and test.
+# Installs the Debian 12 packages that Brisko needs:
+#   install-deps.sh run    to build and run it
+#   install-deps.sh test   to build it and run every test (the default)
 set -euo pipefail
+purpose=${1:-test}
+case $purpose in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
 
 packages=(
   build-essential cmake g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libevdev-dev libudev-dev
-  clang libclang-rt-14-dev
-  qemu-system-x86 busybox-static cpio
-  libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-res0-dev
-  xvfb xauth xdotool x11-utils dbus trayer fonts-dejavu-core imagemagick
-  kwin-wayland gnome-shell xwayland qt6-wayland libglib2.0-bin
+  libxcb1-dev libxcb-xkb-dev libxcb-res0-dev
   libwayland-dev libwayland-bin
-  locales
-  mutter sway
 )
+if [ "$purpose" = test ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    qemu-system-x86 busybox-static cpio
+    libxcb-xtest0-dev libxcb-xinput-dev
+    xvfb xauth xdotool x11-utils dbus trayer fonts-dejavu-core imagemagick
+    kwin-wayland gnome-shell mutter sway xwayland qt6-wayland libglib2.0-bin
+    locales
+  )
+fi
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -29,6 +37,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
     --no-install-recommends "${missing[@]}"
 fi
+
+[ "$purpose" = test ] || exit 0
 
 # The panel's and the worker's tests also run under a locale that writes a
 # decimal comma, where a number formatted through the C library would change.

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 # Every test of a build, the headless compositors' last and one at a time: a
 # compositor busy starting beside other tests may let an activation pass, so
