@@ -14,6 +14,7 @@ packages=(
   libwayland-dev libwayland-bin
   locales
   mutter sway
+  debhelper lintian debootstrap appstream desktop-file-utils
 )
 
 as_root() {
