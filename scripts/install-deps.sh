@@ -20,6 +20,7 @@ if [ "$purpose" = test ]; then
     libxcb-xtest0-dev libxcb-xinput-dev
     xvfb xauth xdotool x11-utils dbus trayer fonts-dejavu-core imagemagick
     kwin-wayland gnome-shell mutter sway xwayland qt6-wayland libglib2.0-bin
+    debhelper lintian debootstrap appstream desktop-file-utils
     locales
   )
 fi

@@ -25,6 +25,8 @@ cat build/test-artifacts/desktop-vm-side-wheel/timing.txt
 echo "== two-finger scrubbing on the desktop's input stack, in the VM"
 grep -E '^(PASS|FAIL|KNOWN) |known faults|passed, ' build/test-artifacts/desktop-vm-touchpad/console.log | tr -d '\r'
 cat build/test-artifacts/desktop-vm-touchpad/timing.txt
+echo "== the Debian package, built, installed into a fresh Debian 12 root and purged"
+tests/package/test-package.sh build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DBRISKO_SANITIZE="address;undefined" -DBRISKO_BUILD_BENCHMARKS=OFF

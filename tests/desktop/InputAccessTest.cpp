@@ -234,8 +234,11 @@ TEST_F(HelperRules, InstallsTheRulesAndTheModule)
         }
     }
 
-    // The copies' rule is the one that cmake installs, word for word.
+    // The rules and the module list are the ones that cmake installs (and the
+    // package ships), word for word.
     EXPECT_EQ(contents(target / "etc/udev/rules.d/61-brisko-copies.rules"), contents(BRISKO_COPIES_RULE));
+    EXPECT_EQ(contents(target / "etc/udev/rules.d/70-brisko.rules"), contents(BRISKO_ACCESS_RULE));
+    EXPECT_EQ(contents(target / "etc/modules-load.d/brisko.conf"), contents(BRISKO_MODULES_CONF));
 
     // The manual's steps by hand write the same rules.
     const std::string manual = contents(BRISKO_MANUAL);

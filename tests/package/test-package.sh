@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The Debian package, end to end:
+#   - the changelog's upstream version is the CMake project's version, and the
+#     metainfo's newest release names it too;
+#   - dpkg-buildpackage builds it from a copy of the tree (so neither the .deb
+#     nor debhelper's leftovers land in the checkout);
+#   - lintian finds no error and no warning that debian/brisko.lintian-overrides
+#     does not justify; appstreamcli and desktop-file-validate accept the files
+#     as installed;
+#   - in a fresh Debian 12 root (debootstrap --variant=minbase), apt-get installs
+#     it with its declared dependencies only (no recommends), so they are proven
+#     sufficient; brisko --selftest-tracker passes there; dpkg -L lists exactly
+#     tests/package/expected-files.txt; removing and purging leave nothing named
+#     after Brisko anywhere in the root.
+#
+#   tests/package/test-package.sh [BUILD_DIR]     (default: build)
+#
+# Needs root (debootstrap, chroot, mount) and the network (the Debian mirror).
+# The pristine root is kept as a tarball under BUILD_DIR/package-test and
+# unpacked afresh for every run.
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build_dir=$(realpath -m "${1:-$source_dir/build}")
+work=$build_dir/package-test
+mirror=http://deb.debian.org/debian
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package test: SKIPPED, it needs root (debootstrap, chroot and mount): run it as root"
+  exit 0
+fi
+
+started=$(date +%s)
+failures=0
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+
+# The version lives in CMakeLists.txt; the changelog and the metainfo follow it.
+echo "-- version"
+cmake_version=$(sed -n 's/^project(Brisko VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+package_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+upstream_version=${package_version%-*}
+metainfo_version=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$source_dir/packaging/org.brisko.Brisko.metainfo.xml" | head -n 1)
+[ -n "$cmake_version" ] || fail "no version in CMakeLists.txt's project()"
+[ "$upstream_version" = "$cmake_version" ] ||
+  fail "debian/changelog's version $package_version is not CMake's $cmake_version"
+[ "$metainfo_version" = "$cmake_version" ] ||
+  fail "the metainfo's newest release $metainfo_version is not CMake's $cmake_version"
+echo "CMake $cmake_version, package $package_version, metainfo $metainfo_version"
+
+echo "-- building the package"
+rm -rf "$work/source" "$work/unpacked"
+mkdir -p "$work/source/brisko"
+# The tree as it is now, edits included, without build folders or git's data.
+tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/.debhelper \
+  -cf - . | tar -C "$work/source/brisko" -xf -
+(cd "$work/source/brisko" && dpkg-buildpackage -us -uc -b -j2) > "$work/dpkg-buildpackage.log" 2>&1 || {
+  tail -n 40 "$work/dpkg-buildpackage.log"
+  echo "FAIL dpkg-buildpackage (log: $work/dpkg-buildpackage.log)"
+  exit 1
+}
+deb=$work/source/brisko_${package_version}_$(dpkg --print-architecture).deb
+changes=${deb%.deb}.changes
+[ -f "$deb" ] || { echo "FAIL no $deb"; exit 1; }
+echo "built $(basename "$deb")"
+
+echo "-- lintian"
+# Every warning that stays is overridden with its reason in debian/, so a new
+# one fails here as an error does.
+lintian_status=0
+lintian --fail-on error,warning "$changes" > "$work/lintian.log" 2>&1 || lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian.log" || true
+echo "overridden, each with its reason in debian/brisko.lintian-overrides:"
+grep -v -e '^#' -e '^$' "$source_dir/debian/brisko.lintian-overrides" | sed 's/^/  /'
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors or unjustified warnings"
+
+echo "-- appstreamcli, desktop-file-validate"
+dpkg-deb -x "$deb" "$work/unpacked"
+appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/org.brisko.Brisko.metainfo.xml" ||
+  fail "appstreamcli validate"
+desktop-file-validate "$work/unpacked/usr/share/applications/brisko.desktop" || fail "desktop-file-validate"
+
+echo "-- a fresh Debian 12 root"
+root=$work/root
+pristine=$work/bookworm-minbase.tar
+cleanup() {
+  if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc"; fi
+}
+trap cleanup EXIT
+cleanup
+if [ ! -f "$pristine" ]; then
+  rm -rf "$work/debootstrap"
+  debootstrap --variant=minbase bookworm "$work/debootstrap" "$mirror" > "$work/debootstrap.log" 2>&1 || {
+    tail -n 20 "$work/debootstrap.log"
+    echo "FAIL debootstrap (log: $work/debootstrap.log)"
+    exit 1
+  }
+  tar -C "$work/debootstrap" -cf "$pristine.partial" .
+  mv "$pristine.partial" "$pristine"
+  rm -rf "$work/debootstrap"
+fi
+rm -rf "$root"
+mkdir -p "$root"
+tar -C "$root" -xf "$pristine"
+mount -t proc proc "$root/proc"
+cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# No service starts inside the root: it is not a running system.
+printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d"
+chmod 0755 "$root/usr/sbin/policy-rc.d"
+cp "$deb" "$root/tmp/"
+in_root() {
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 "$@"
+}
+
+echo "-- installing with the declared dependencies only"
+in_root apt-get -qq update > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; echo "FAIL apt-get update"; exit 1; }
+in_root apt-get install -y --no-install-recommends "/tmp/$(basename "$deb")" >> "$work/apt.log" 2>&1 || {
+  tail -n 30 "$work/apt.log"
+  echo "FAIL apt-get install ./$(basename "$deb") (log: $work/apt.log)"
+  exit 1
+}
+in_root dpkg-query -W -f='${Status} ${Version}\n' brisko
+rm "$root/tmp/$(basename "$deb")"
+
+echo "-- brisko --selftest-tracker in the root"
+selftest_status=0
+selftest=$(in_root brisko --selftest-tracker 2>&1) || selftest_status=$?
+# Its failures, if any, and its summary line.
+printf '%s\n' "$selftest" | grep -v '^PASS' || true
+[ "$selftest_status" -eq 0 ] || fail "brisko --selftest-tracker exited with $selftest_status"
+printf '%s\n' "$selftest" | grep -q '^PASS' || fail "the self-test printed no PASS line"
+if printf '%s\n' "$selftest" | grep -q '^FAIL'; then fail "the self-test printed FAIL lines"; fi
+
+echo "-- the installed files"
+# Files and links only: the folders follow from them.
+in_root dpkg -L brisko | while IFS= read -r path; do
+  [ -d "$root$path" ] && [ ! -L "$root$path" ] || printf '%s\n' "$path"
+done | LC_ALL=C sort > "$work/installed-files.txt"
+if ! diff -u "$source_dir/tests/package/expected-files.txt" "$work/installed-files.txt"; then
+  fail "dpkg -L brisko differs from tests/package/expected-files.txt (+ installed, - expected)"
+fi
+
+echo "-- removing and purging"
+in_root apt-get remove -y brisko >> "$work/apt.log" 2>&1 || fail "apt-get remove brisko"
+# The package has no conffiles, so removing already takes every file it installed.
+while IFS= read -r path; do
+  if [ -e "$root$path" ] || [ -L "$root$path" ]; then fail "still there after apt-get remove: $path"; fi
+done < "$work/installed-files.txt"
+in_root apt-get purge -y brisko >> "$work/apt.log" 2>&1 || fail "apt-get purge brisko"
+if in_root dpkg-query -W -f='${Status}\n' brisko 2>/dev/null | grep -qv 'not-installed'; then
+  fail "dpkg still knows brisko after purging: $(in_root dpkg-query -W -f='${Status}' brisko)"
+fi
+left=$(cd "$root" && find . -path ./proc -prune -o -iname '*brisko*' -print)
+[ -z "$left" ] || fail "left after purging: $left"
+
+umount "$root/proc"
+rm -rf "$root"
+
+elapsed=$(($(date +%s) - started))
+echo "package: $(basename "$deb"), installed size $(dpkg-deb -f "$deb" Installed-Size) KiB, .deb $(($(stat -c %s "$deb") / 1024)) KiB"
+echo "package test took ${elapsed} s"
+if [ "$failures" -gt 0 ]; then
+  echo "package test: $failures check(s) failed"
+  exit 1
+fi
+echo "package test: passed"
