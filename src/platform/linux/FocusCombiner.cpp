@@ -2,16 +2,12 @@
 
 #include "platform/linux/PlatformLog.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace {
 
+// An empty name says nothing, so it matches nothing.
 bool sameName(std::string_view a, std::string_view b)
 {
-    return !a.empty() && a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return !a.empty() && sameNameIgnoringCase(a, b);
 }
 
 // Whether the compositor's window is the one XWayland has active: compositors

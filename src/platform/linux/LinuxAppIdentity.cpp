@@ -7,13 +7,6 @@
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string linkTarget(const std::string& path)
 {
     std::string target(4096, '\0');
@@ -39,6 +32,13 @@ std::string flatpakIdOf(std::uint32_t pid)
 
 } // namespace
 
+bool sameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 void LinuxAppIdentity::readProcess(std::uint32_t pid)
 {
     if (pid == 0)
@@ -59,10 +59,10 @@ std::optional<std::string> LinuxAppIdentity::bundleIdentifier() const
     // names an XWayland window by its class, a sandboxed one by its Flatpak
     // id, or a window by its desktop file (com.blackmagicdesign.resolve).
     constexpr std::string_view flatpakPrefix = "com.blackmagic.Resolve";
-    if (equalsIgnoringCase(wmInstance, "resolve") || equalsIgnoringCase(wmClass, "resolve")
+    if (sameNameIgnoringCase(wmInstance, "resolve") || sameNameIgnoringCase(wmClass, "resolve")
         || executable.ends_with("/bin/resolve") || flatpakId.starts_with(flatpakPrefix)
-        || equalsIgnoringCase(appId, "resolve") || appId.starts_with(flatpakPrefix)
-        || equalsIgnoringCase(appId, "com.blackmagicdesign.resolve"))
+        || sameNameIgnoringCase(appId, "resolve") || appId.starts_with(flatpakPrefix)
+        || sameNameIgnoringCase(appId, "com.blackmagicdesign.resolve"))
         return std::string("com.blackmagic-design.DaVinciResolve");
     return std::nullopt;
 }

@@ -21,3 +21,7 @@ struct LinuxAppIdentity {
     // The bundle identifier of a known host application, nothing for others.
     std::optional<std::string> bundleIdentifier() const;
 };
+
+// Whether two names are the same but for ASCII case, as window classes and
+// app ids are compared (compositors lower-case some of them).
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
