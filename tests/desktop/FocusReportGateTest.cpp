@@ -1,8 +1,9 @@
+#include "CaseName.h"
+
 #include "platform/linux/FocusReportGate.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <variant>
@@ -85,16 +86,6 @@ TEST_P(FocusReportGateTest, PassesReportsOnlyWhileLive)
     EXPECT_EQ(told, GetParam().expected);
 }
 
-// gtest takes only letters, digits and underscores in a case's name.
-std::string caseName(const testing::TestParamInfo<GateCase>& param)
-{
-    std::string name = param.param.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FocusReportGateTest, testing::ValuesIn(cases), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, FocusReportGateTest, testing::ValuesIn(cases), caseName<GateCase>);
 
 } // namespace

@@ -137,6 +137,25 @@ step "KWin restarted: script loaded again, focus reported"
 echo "--- what the source reported"
 cat "$log"
 
+# KWin numbers a script by how many it holds when it loads it, so once one is
+# unloaded, a new script can get the number, and the D-Bus path, of one still
+# loaded. Another program's script, loaded after the source's and not run,
+# and the source started again: it must run its own script, not that one.
+echo '// never run' > "$work/idle.js"
+idle=$(gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.loadScript \
+  "$work/idle.js" brisko-test-idle | grep -oE -- '-?[0-9]+' | head -n 1)
+[ "${idle:--1}" -ge 0 ] || fail "KWin did not load the idle script"
+kill "$probe_pid"
+log="$work/probe-again.log"
+"$probe" kwin > "$log" 2>&1 &
+probe_pid=$!
+pids+=("$probe_pid")
+settle live_is yes
+settle focus_is "resolve|resolve||$(standin_pid resolve-again)"
+step "started after another's script loaded: runs its own"
+echo "--- what the source reported, started again"
+cat "$log"
+
 # Brisko's turn: the probe gives up the name the script calls.
 kill "$probe_pid"
 settle eval '! name_owned org.brisko.Brisko'

@@ -5,7 +5,7 @@ brisko_log="$work/brisko.log"
 
 # Each log line stamped with the time it was written, to the millisecond.
 brisko_env=("QT_MESSAGE_PATTERN=%{time yyyy-MM-ddThh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"
-  "QT_LOGGING_RULES=${brisko_log_rules:-brisko.focus.info=true}")
+  "QT_LOGGING_RULES=${brisko_log_rules:-brisko.focus=true}")
 
 # Brisko as started from a terminal in the session.
 start_brisko() {
@@ -56,7 +56,8 @@ expect_front() {
       && [ -n "$line" ]; do
     [ "$(date +%s)" -lt "$deadline" ] ||
       fail "$name: Brisko's front application never became $expected; its log:
-$(cat "$brisko_log")"
+$(cat "$brisko_log")
+$(for f in "$work"/*.out; do echo "== $f"; cat "$f"; done)"
     [ -n "${nudge-}" ] && [ $(( tries++ % 25 )) -eq 0 ] && $nudge
     sleep 0.02
   done

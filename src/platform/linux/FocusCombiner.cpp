@@ -61,6 +61,11 @@ std::string_view FocusCombiner::nativeName() const
 
 void FocusCombiner::nativeFocused(const std::optional<NativeWindow>& window)
 {
+    if (window)
+        qCDebug(lcFocus).noquote() << "the compositor reports" << QString::fromStdString(window->appId)
+                                   << QString::fromStdString(window->instance) << "pid" << window->pid;
+    else
+        qCDebug(lcFocus) << "the compositor reports nothing in front";
     reported = window;
     if (!settling.isActive())
         settling.start();

@@ -1,6 +1,7 @@
 #include "platform/linux/KWinScriptFocusSource.h"
 
 #include "platform/linux/KWinFocusScript.h"
+#include "platform/linux/KWinScriptIds.h"
 #include "platform/linux/PlatformLog.h"
 
 #include <QDBusPendingCallWatcher>
@@ -25,10 +26,18 @@ KWinScriptFocusSource::~KWinScriptFocusSource()
 {
     if (kwin.owner().isEmpty())
         return;
-    const QDBusMessage unload = QDBusMessage::createMethodCall(kwin.owner(), scriptingPath, scriptingInterface,
-                                                         QStringLiteral("unloadScript"))
-                          << QString::fromLatin1(scriptName);
-    bus.send(unload);
+    for (int index = 0; index < scriptNames; ++index) {
+        const QDBusMessage unload = QDBusMessage::createMethodCall(kwin.owner(), scriptingPath, scriptingInterface,
+                                                                   QStringLiteral("unloadScript"))
+                                    << nameAt(index);
+        bus.send(unload);
+    }
+}
+
+QString KWinScriptFocusSource::nameAt(int index)
+{
+    const QString name = QString::fromLatin1(scriptName);
+    return index == 0 ? name : name + QStringLiteral("-%1").arg(index + 1);
 }
 
 void KWinScriptFocusSource::start(Listener listener)
@@ -55,34 +64,64 @@ void KWinScriptFocusSource::start(Listener listener)
 void KWinScriptFocusSource::load(const QString& scriptPath, int triesLeft)
 {
     const std::uint64_t attempt = appearance;
-    const QString name = QString::fromLatin1(scriptName);
     // loadScript refuses a name that is loaded already: a Brisko that ended
-    // without unloading its script left one.
-    callKWin(scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {name},
-             [this, attempt, scriptPath, name, triesLeft](const QDBusMessage&) {
+    // without unloading its scripts left them. KWin answers in order, so the
+    // last answer says all are gone.
+    for (int index = 0; index + 1 < scriptNames; ++index)
+        callKWin(scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {nameAt(index)},
+                 [](const QDBusMessage&) {});
+    const auto introspect = [this](const QString& path, std::function<void(const QString&)> read) {
+        callKWin(path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {},
+                 [read = std::move(read)](const QDBusMessage& answer) {
+                     const QVariantList values = answer.arguments();
+                     read(values.isEmpty() ? QString() : values.first().toString());
+                 });
+    };
+    callKWin(scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {nameAt(scriptNames - 1)},
+             [this, attempt, scriptPath, triesLeft, introspect](const QDBusMessage&) {
                  if (attempt != appearance)
                      return;
-                 callKWin(scriptingPath, scriptingInterface, QStringLiteral("loadScript"), {scriptPath, name},
-                          [this, attempt, scriptPath, triesLeft](const QDBusMessage& answer) {
-                              if (attempt != appearance)
-                                  return;
-                              if (answer.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")
-                                  && triesLeft > 1) {
-                                  QTimer::singleShot(loadRetryInterval, this, [this, attempt, scriptPath, triesLeft] {
-                                      if (attempt == appearance)
-                                          load(scriptPath, triesLeft - 1);
-                                  });
-                                  return;
-                              }
-                              const QVariantList values = answer.arguments();
-                              const int scriptId = values.isEmpty() ? -1 : values.first().toInt();
-                              if (answer.type() != QDBusMessage::ReplyMessage || scriptId < 0) {
-                                  qCWarning(lcPlatform).noquote()
-                                      << "Brisko: KWin did not load the focus script:" << answer.errorMessage();
-                                  return;
-                              }
-                              run(attempt, scriptId);
-                          });
+                 introspect(QStringLiteral("/"), [=, this](const QString& root) {
+                     introspect(scriptingPath, [=, this](const QString& scripting) {
+                         if (attempt == appearance)
+                             loadAs(attempt, scriptPath, 0, KWinScriptIds::taken(root, scripting), triesLeft);
+                     });
+                 });
+             });
+}
+
+void KWinScriptFocusSource::loadAs(std::uint64_t attempt, const QString& scriptPath, int nameIndex,
+                                   const QSet<int>& takenIds, int triesLeft)
+{
+    callKWin(scriptingPath, scriptingInterface, QStringLiteral("loadScript"), {scriptPath, nameAt(nameIndex)},
+             [this, attempt, scriptPath, nameIndex, takenIds, triesLeft](const QDBusMessage& answer) {
+                 if (attempt != appearance)
+                     return;
+                 if (answer.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")
+                     && triesLeft > 1) {
+                     QTimer::singleShot(loadRetryInterval, this, [this, attempt, scriptPath, triesLeft] {
+                         if (attempt == appearance)
+                             load(scriptPath, triesLeft - 1);
+                     });
+                     return;
+                 }
+                 const QVariantList values = answer.arguments();
+                 const int scriptId = values.isEmpty() ? -1 : values.first().toInt();
+                 if (answer.type() != QDBusMessage::ReplyMessage || scriptId < 0) {
+                     qCWarning(lcPlatform).noquote()
+                         << "Brisko: KWin did not load the focus script:" << answer.errorMessage();
+                     return;
+                 }
+                 if (!takenIds.contains(scriptId)) {
+                     run(attempt, scriptId);
+                     return;
+                 }
+                 if (nameIndex + 1 < scriptNames) {
+                     loadAs(attempt, scriptPath, nameIndex + 1, takenIds, triesLeft);
+                     return;
+                 }
+                 qCWarning(lcPlatform) << "Brisko: KWin numbered the focus script like scripts it already runs,"
+                                       << scriptNames << "times: the focus is read from XWayland alone";
              });
 }
 

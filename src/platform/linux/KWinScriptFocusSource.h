@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QSet>
 
 #include <chrono>
 #include <cstdint>
@@ -18,8 +19,14 @@
 // Brisko's CompositorFocusReceiver each time a window is activated. Live once
 // KWin confirms the script runs; not live while org.kde.KWin is off the bus.
 // Each time KWin takes its name (at start, after a restart) the script is
-// loaded again (as soon as KWin's scripting answers), replacing one of the same name left by an earlier Brisko. No
-// call waits for KWin: the answers come through the event loop.
+// loaded again (as soon as KWin's scripting answers), replacing any left by an
+// earlier Brisko. No call waits for KWin: the answers come through the event
+// loop.
+//
+// A script KWin numbers like one it still holds cannot be run (its D-Bus path
+// is the other's: see KWinScriptIds); it is left loaded, idle, and the script
+// is loaded again under the next of `scriptNames` names, which takes the next
+// number.
 //
 // Threading: main thread only.
 class KWinScriptFocusSource : public QObject, public NativeFocusSource {
@@ -28,6 +35,7 @@ class KWinScriptFocusSource : public QObject, public NativeFocusSource {
 public:
     static constexpr const char* compositorName = "org.kde.KWin";
     static constexpr const char* scriptName = "brisko-focus";
+    static constexpr int scriptNames = 8;
     static constexpr int answerLimit = 5000;
     // KWin takes its name on the bus before its scripting is up: loading is
     // tried again this often, this many times.
@@ -35,7 +43,7 @@ public:
     static constexpr int loadTries = 40;
 
     explicit KWinScriptFocusSource(QDBusConnection bus = QDBusConnection::sessionBus());
-    // Unloads the script, so KWin does not go on calling a Brisko that is gone.
+    // Unloads the scripts, so KWin does not go on calling a Brisko that is gone.
     ~KWinScriptFocusSource() override;
 
     std::string_view name() const override { return "KWin script"; }
@@ -43,7 +51,12 @@ public:
     bool live() const override { return gate.live(); }
 
 private:
+    // The script's name in KWin: scriptName, then scriptName-2, -3…
+    static QString nameAt(int index);
+
     void load(const QString& scriptPath, int triesLeft);
+    void loadAs(std::uint64_t attempt, const QString& scriptPath, int nameIndex, const QSet<int>& takenIds,
+                int triesLeft);
     void run(std::uint64_t attempt, int scriptId);
     void runAt(std::uint64_t attempt, const QString& objectPath, bool fallBack, int scriptId);
     void callKWin(const QString& objectPath, const QString& interface, const QString& method,
