@@ -3,8 +3,11 @@
 // grants (the "uaccess" tag) and what the access check requires must agree;
 // a copy must get the same hardware-database entries as its original; and a
 // mouse plugged in is taken on udev's word, with no check to wait for.
+// The rules are the Debian package's, installed while the devices and
+// /dev/uinput are present, so the grants come from its maintainer script;
+// removing the package takes them back.
 // Run inside the VM by devices-session.sh:
-//   input_devices_desktop_tests ACCESS_HELPER
+//   input_devices_desktop_tests PACKAGE_FILES (tests/vm/guest/package-files.sh)
 
 #include "Eventually.h"
 #include "GuestDevices.h"
@@ -181,10 +184,12 @@ const char* const parentRules =
 struct Udev {
     std::unique_ptr<udev, decltype(&udev_unref)> context{udev_new(), udev_unref};
 
+    // An input node by its path, or /dev/uinput, which is a misc device.
     std::unique_ptr<udev_device, decltype(&udev_device_unref)> device(const std::string& devnode) const
     {
-        return {udev_device_new_from_subsystem_sysname(context.get(), "input",
-                                                       devnode.substr(devnode.rfind('/') + 1).c_str()),
+        const std::string sysname = devnode.substr(devnode.rfind('/') + 1);
+        return {udev_device_new_from_subsystem_sysname(context.get(), sysname == "uinput" ? "misc" : "input",
+                                                       sysname.c_str()),
                 udev_device_unref};
     }
     std::string property(const std::string& devnode, const char* name) const
@@ -193,10 +198,18 @@ struct Udev {
         const char* value = found ? udev_device_get_property_value(found.get(), name) : nullptr;
         return value ? value : "";
     }
+    // Whether a rule ever tagged the device since it appeared: udev keeps a
+    // tag once set (since systemd 247), even when no rule sets it any more.
     bool tagged(const std::string& devnode, const char* tag) const
     {
         const auto found = device(devnode);
         return found && udev_device_has_tag(found.get(), tag);
+    }
+    // Whether the rules set the tag at the device's latest event.
+    bool taggedNow(const std::string& devnode, const char* tag) const
+    {
+        const auto found = device(devnode);
+        return found && udev_device_has_current_tag(found.get(), tag);
     }
 };
 
@@ -237,9 +250,10 @@ void grantAsLogindWould(const Udev& udev)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::cerr << "usage: input_devices_desktop_tests ACCESS_HELPER\n";
+        std::cerr << "usage: input_devices_desktop_tests PACKAGE_FILES\n";
         return 2;
     }
+    const std::string packageFiles = argv[1];
     int passed = 0;
     int failed = 0;
     const auto verdict = [&](bool ok, const std::string& what) {
@@ -248,8 +262,8 @@ int main(int argc, char** argv)
     };
 
     std::ofstream("/etc/udev/rules.d/60-zz-test-parents.rules") << parentRules << '\n';
-    if (!run(std::string(argv[1]) + " install --root / >/dev/null") || !run("udevadm control --reload-rules")) {
-        std::cout << "FAIL  the access helper did not install its rules\n0 passed, 1 failed\n";
+    if (!run("udevadm control --reload-rules")) {
+        std::cout << "FAIL  udev did not read the test's rules\n0 passed, 1 failed\n";
         return 1;
     }
 
@@ -270,6 +284,22 @@ int main(int argc, char** argv)
     run("udevadm settle --timeout=60");
 
     const Udev udev;
+    const std::string wheelMouse = InputNodes::original(GuestDevices::g502().name);
+    const std::string pad = InputNodes::original(touchpad().name);
+    verdict(!udev.tagged("/dev/uinput", "uaccess") && !udev.tagged(wheelMouse, "uaccess"),
+            "before the package: /dev/uinput and a wheel mouse carry no uaccess tag");
+    if (!run(packageFiles + " install") || !run("udevadm settle --timeout=60")) {
+        verdict(false, "the package's files installed and its postinst ran");
+        std::cout << passed << " passed, " << failed << " failed\n";
+        return 1;
+    }
+    verdict(udev.taggedNow("/dev/uinput", "uaccess"), "the package's postinst gave /dev/uinput the uaccess tag");
+    for (const Row& row : rows) {
+        if (row.kind != Kind::keyboard && row.kind != Kind::consumerControl)
+            continue;
+        verdict(!udev.tagged(InputNodes::original(row.device.name), "uaccess"),
+                row.device.name + ": no uaccess tag, from any rule");
+    }
     std::cout << "device                                   classifier        rule grants\n";
     for (const Row& row : rows) {
         const std::string node = InputNodes::original(row.device.name);
@@ -285,7 +315,7 @@ int main(int argc, char** argv)
 
     grantAsLogindWould(udev);
     verdict(trustedAsUser(), "the access check passes with exactly what the rule grants");
-    const std::string g502 = InputNodes::original(GuestDevices::g502().name);
+    const std::string& g502 = wheelMouse;
     ::chmod(g502.c_str(), 0600);
     verdict(!trustedAsUser(), "and fails when a mouse the rule grants stays unreadable");
 
@@ -382,6 +412,13 @@ int main(int argc, char** argv)
         verdict(rescans == 1, "its copy made no more work: the tap looked " + std::to_string(rescans) + " time(s)");
         worker->stop();
     }
+
+    if (!run(packageFiles + " remove") || !run("udevadm settle --timeout=60"))
+        verdict(false, "the package's files removed and its postrm ran");
+    else
+        verdict(!udev.taggedNow("/dev/uinput", "uaccess") && !udev.taggedNow(wheelMouse, "uaccess")
+                    && !udev.taggedNow(pad, "uaccess"),
+                "the package removed: /dev/uinput, the wheel mouse and the touchpad lose the uaccess tag");
     std::cout << passed << " passed, " << failed << " failed\n";
     return failed == 0 ? 0 : 1;
 }
