@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, end to end:
 #   - the changelog's upstream version is the CMake project's version, and the
-#     metainfo's newest release names it too;
+#     metainfo's newest release names it too, dated as the changelog's entry;
 #   - dpkg-buildpackage builds it from a copy of the tree (so neither the .deb
 #     nor debhelper's leftovers land in the checkout);
 #   - lintian finds no error and no warning that debian/brisko.lintian-overrides
@@ -48,7 +48,12 @@ metainfo_version=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$source_dir
   fail "debian/changelog's version $package_version is not CMake's $cmake_version"
 [ "$metainfo_version" = "$cmake_version" ] ||
   fail "the metainfo's newest release $metainfo_version is not CMake's $cmake_version"
-echo "CMake $cmake_version, package $package_version, metainfo $metainfo_version"
+# The metainfo's release date is the changelog entry's.
+package_date=$(date -u -d "$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Date)" +%F)
+metainfo_date=$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' "$source_dir/packaging/org.brisko.Brisko.metainfo.xml" | head -n 1)
+[ "$metainfo_date" = "$package_date" ] ||
+  fail "the metainfo's newest release is dated $metainfo_date, the changelog's entry $package_date"
+echo "CMake $cmake_version, package $package_version, metainfo $metainfo_version, released $metainfo_date"
 
 echo "-- building the package"
 rm -rf "$work/source" "$work/unpacked"
