@@ -8,12 +8,14 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
-# Every test of a build, the headless compositors' last and one at a time: a
-# compositor busy starting beside other tests may let an activation pass, so
-# each of those may take a second run (its first failure stays in the output).
+# Every test of a build; the VMs and the headless compositors after the rest,
+# one at a time. Under software emulation a VM that other work slows down
+# forwards a touchpad's events late, and libinput takes the bunched moves for a
+# jump; a compositor busy starting may let an activation pass. Each of those
+# may take a second run (its first failure stays in the output).
 run_suite() {
-  ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -LE compositor
-  ctest --test-dir "$1" --output-on-failure -L compositor --repeat until-pass:2
+  ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -LE 'compositor|vm'
+  ctest --test-dir "$1" --output-on-failure -L 'compositor|vm' --repeat until-pass:2
 }
 
 echo "== plain build"

@@ -8,10 +8,8 @@
 
 namespace {
 
-// Keys and defaults of the ten settings.
+// Keys of the settings; each host application's is "app." and its raw value.
 constexpr const char* enabledKey = "enabled";
-constexpr const char* resolveKey = "app.resolve";
-constexpr const char* afterEffectsKey = "app.afterEffects";
 constexpr const char* trackpadEnabledKey = "trackpad.enabled";
 constexpr const char* trackpadSpeedKey = "trackpad.speed";
 constexpr const char* trackpadReverseKey = "trackpad.reverse";
@@ -21,6 +19,12 @@ constexpr const char* mouseSpeedKey = "mouse.speed";
 constexpr const char* mouseReverseKey = "mouse.reverse";
 
 ScrubController* sharedInstance = nullptr;
+
+QString appKey(HostApp app)
+{
+    const std::string_view raw = rawValue(app);
+    return QStringLiteral("app.") + QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+}
 
 void write(QSettings& settings, const char* key, bool value)
 {
@@ -61,8 +65,10 @@ ScrubController::ScrubController(ControllerPlatform platform, const QString& set
     using SettingsValues::readFlag, SettingsValues::readSpeed;
     const auto key = [](const char* name) { return QString::fromLatin1(name); };
     enabled_ = readFlag(settings_, key(enabledKey), true);
-    resolveOn_ = readFlag(settings_, key(resolveKey), true);
-    afterEffectsOn_ = readFlag(settings_, key(afterEffectsKey), true);
+    for (HostApp app : allHostApps) {
+        if (!readFlag(settings_, appKey(app), true))
+            appsOn_.erase(app);
+    }
     trackpadOn_ = readFlag(settings_, key(trackpadEnabledKey), true);
     trackpadSpeed_ = readSpeed(settings_, key(trackpadSpeedKey), 1.0);
     trackpadReverse_ = readFlag(settings_, key(trackpadReverseKey), false);
@@ -88,10 +94,23 @@ void ScrubController::assign(Value& field, Value value, const char* key, void (S
 }
 
 void ScrubController::setEnabled(bool value) { assign(enabled_, value, enabledKey, &ScrubController::enabledChanged); }
-void ScrubController::setResolveOn(bool value) { assign(resolveOn_, value, resolveKey, &ScrubController::resolveOnChanged); }
-void ScrubController::setAfterEffectsOn(bool value)
+void ScrubController::setAppOn(HostApp app, bool value)
 {
-    assign(afterEffectsOn_, value, afterEffectsKey, &ScrubController::afterEffectsOnChanged);
+    const bool differs = appOn(app) != value;
+    if (value)
+        appsOn_.insert(app);
+    else
+        appsOn_.erase(app);
+    SettingsValues::writeFlag(settings_, appKey(app), value);
+    settings_.sync();
+    pushConfig();
+    if (!differs)
+        return;
+    emit appOnChanged(app);
+    if (app == HostApp::resolve)
+        emit resolveOnChanged();
+    else if (app == HostApp::afterEffects)
+        emit afterEffectsOnChanged();
 }
 void ScrubController::setTrackpadOn(bool value)
 {
@@ -120,11 +139,7 @@ void ScrubController::pushConfig()
 {
     ScrubConfig config;
     config.enabled = enabled_;
-    config.apps = {};
-    if (resolveOn_)
-        config.apps.insert(HostApp::resolve);
-    if (afterEffectsOn_)
-        config.apps.insert(HostApp::afterEffects);
+    config.apps = appsOn_;
     config.tuning.trackpad = {trackpadOn_, trackpadSpeed_, trackpadReverse_};
     config.tuning.mouse = {mouseOn_, mouseSpeed_, mouseReverse_};
     config.tuning.momentum = momentum_;

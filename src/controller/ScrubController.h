@@ -2,6 +2,7 @@
 
 #include "controller/FrontApplicationSource.h"
 #include "controller/InputAccess.h"
+#include "engine/HostAppSet.h"
 #include "tap/TapWorker.h"
 
 #include <QObject>
@@ -52,8 +53,10 @@ public:
     ScrubController(ControllerPlatform platform, const QString& settingsPath, QObject* parent = nullptr);
 
     bool enabled() const { return enabled_; }
-    bool resolveOn() const { return resolveOn_; }
-    bool afterEffectsOn() const { return afterEffectsOn_; }
+    // Whether Brisko scrubs over this host application ("app.<raw value>").
+    bool appOn(HostApp app) const { return appsOn_.contains(app); }
+    bool resolveOn() const { return appOn(HostApp::resolve); }
+    bool afterEffectsOn() const { return appOn(HostApp::afterEffects); }
     bool trackpadOn() const { return trackpadOn_; }
     double trackpadSpeed() const { return trackpadSpeed_; }
     bool trackpadReverse() const { return trackpadReverse_; }
@@ -65,8 +68,9 @@ public:
     bool running() const { return running_; }
 
     void setEnabled(bool value);
-    void setResolveOn(bool value);
-    void setAfterEffectsOn(bool value);
+    void setAppOn(HostApp app, bool value);
+    void setResolveOn(bool value) { setAppOn(HostApp::resolve, value); }
+    void setAfterEffectsOn(bool value) { setAppOn(HostApp::afterEffects, value); }
     void setTrackpadOn(bool value);
     void setTrackpadSpeed(double value);
     void setTrackpadReverse(bool value);
@@ -87,6 +91,8 @@ public:
 
 signals:
     void enabledChanged();
+    // Any host application's switch; the two below also for their own.
+    void appOnChanged(HostApp app);
     void resolveOnChanged();
     void afterEffectsOnChanged();
     void trackpadOnChanged();
@@ -110,8 +116,7 @@ private:
     QTimer timer_;
 
     bool enabled_ = true;
-    bool resolveOn_ = true;
-    bool afterEffectsOn_ = true;
+    HostAppSet appsOn_ = HostAppSet::all();
     bool trackpadOn_ = true;
     double trackpadSpeed_ = 1.0;
     bool trackpadReverse_ = false;

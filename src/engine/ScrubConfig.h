@@ -6,7 +6,7 @@
 // Everything the worker needs from the settings; always replaced whole.
 struct ScrubConfig {
     bool enabled = true;
-    HostAppSet apps{HostApp::resolve, HostApp::afterEffects};
+    HostAppSet apps = HostAppSet::all();
     ScrubTuning tuning;
 
     friend constexpr bool operator==(const ScrubConfig&, const ScrubConfig&) = default;

@@ -3,6 +3,7 @@
 #include "controller/FrontApplicationSource.h"
 #include "controller/InputAccess.h"
 #include "controller/LoginItem.h"
+#include "engine/HostAppSet.h"
 #include "platform/FileRevealer.h"
 #include "platform/TrayAppearance.h"
 #include "tap/EventServices.h"
@@ -51,6 +52,9 @@ public:
     // nothing is scrubbed (no display to ask), or which windows cannot be
     // seen. Empty when every window can be told. Asked each time the panel shows.
     virtual QString frontApplicationNotice() const = 0;
+    // The host applications installed on this machine, as the desktop's
+    // application menu knows them. Asked each time the panel shows.
+    virtual HostAppSet installedHostApps() const = 0;
     // Whether a tray is there now to hold Brisko's icon.
     virtual bool trayPresent() = 0;
     // Calls `appeared` once, when a tray first turns up after this call (a

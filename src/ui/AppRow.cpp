@@ -1,5 +1,6 @@
 #include "ui/AppRow.h"
 
+#include "tap/FrameKey.h"
 #include "ui/PanelStyle.h"
 
 #include <QHBoxLayout>
@@ -7,7 +8,8 @@
 
 QString AppRow::keyHint(HostApp app)
 {
-    return app == HostApp::resolve ? QStringLiteral("Left / Right Arrow") : QStringLiteral("Page Up / Page Down");
+    return frameKey(app, true) == FrameKey::pageDown ? QStringLiteral("Page Up / Page Down")
+                                                     : QStringLiteral("Left / Right Arrow");
 }
 
 AppRow::AppRow(HostApp app, QWidget* parent)

@@ -44,7 +44,8 @@ BriskoApp::BriskoApp(DesktopPlatform& platform)
     panel_ = new PanelView(*controller_, Updates::shared(),
                            {.loginItem = platform_.loginItem(),
                             .revealer = platform_.fileRevealer(),
-                            .frontApplicationNotice = [this] { return platform_.frontApplicationNotice(); }});
+                            .frontApplicationNotice = [this] { return platform_.frontApplicationNotice(); },
+                            .installedHostApps = [this] { return platform_.installedHostApps(); }});
     connect(panel_, &PanelView::quitRequested, qApp, [] { QCoreApplication::exit(0); });
     platform_.onQuitRequested([] { QCoreApplication::exit(0); });
     // Quitting with devices grabbed would lose what they have queued (a

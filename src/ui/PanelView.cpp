@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace {
 
 QLabel* text(const QString& words, int pixels, const QColor& color, QFont::Weight weight = QFont::Normal)
@@ -36,7 +38,7 @@ QLabel* text(const QString& words, int pixels, const QColor& color, QFont::Weigh
 }
 
 // A section's rows, one under the other.
-QWidget* rows(std::initializer_list<QWidget*> children)
+QWidget* rows(const std::vector<QWidget*>& children)
 {
     auto* stack = new QWidget;
     auto* column = new QVBoxLayout(stack);
@@ -59,6 +61,19 @@ void bind(QAbstractButton* button, ScrubController& controller, bool (ScrubContr
     });
 }
 
+void bind(QAbstractButton* button, ScrubController& controller, HostApp app)
+{
+    button->setChecked(controller.appOn(app));
+    QObject::connect(button, &QAbstractButton::clicked, &controller,
+                     [&controller, app](bool on) { controller.setAppOn(app, on); });
+    QObject::connect(&controller, &ScrubController::appOnChanged, button, [button, &controller, app](HostApp changed) {
+        if (changed != app)
+            return;
+        const QSignalBlocker quiet(button);
+        button->setChecked(controller.appOn(app));
+    });
+}
+
 void bind(SpeedRow* row, ScrubController& controller, double (ScrubController::*read)() const,
           void (ScrubController::*write)(double), void (ScrubController::*changed)())
 {
@@ -78,6 +93,7 @@ PanelView::PanelView(ScrubController& controller, Updates& updates, Options opti
     , revealer_(options.revealer)
     , documentsFolder_(std::move(options.documentsFolder))
     , frontApplicationNotice_(std::move(options.frontApplicationNotice))
+    , installedHostApps_(std::move(options.installedHostApps))
 {
     setObjectName(QStringLiteral("BriskoPanel"));
     setWindowTitle(QStringLiteral("Brisko"));
@@ -99,9 +115,13 @@ PanelView::PanelView(ScrubController& controller, Updates& updates, Options opti
     updateBanner_ = new UpdateBanner;
     column->addWidget(updateBanner_);
 
-    appRows_[0] = new AppRow(HostApp::resolve);
-    appRows_[1] = new AppRow(HostApp::afterEffects);
-    column->addWidget(new PanelSection(QStringLiteral("Apps"), rows({appRows_[0], appRows_[1]}), false));
+    std::vector<QWidget*> appRows;
+    for (HostApp app : allHostApps) {
+        AppRow* row = new AppRow(app);
+        appRows_[static_cast<std::size_t>(app)] = row;
+        appRows.push_back(row);
+    }
+    column->addWidget(new PanelSection(QStringLiteral("Apps"), rows(appRows), false));
 
     trackpadSpeed_ = new SpeedRow;
     trackpadReverse_ = new QCheckBox(QStringLiteral("Reverse direction"));
@@ -239,8 +259,8 @@ void PanelView::bindSettings()
 {
     using C = ScrubController;
     bind(master_, controller_, &C::enabled, &C::setEnabled, &C::enabledChanged);
-    bind(appRows_[0]->checkBox(), controller_, &C::resolveOn, &C::setResolveOn, &C::resolveOnChanged);
-    bind(appRows_[1]->checkBox(), controller_, &C::afterEffectsOn, &C::setAfterEffectsOn, &C::afterEffectsOnChanged);
+    for (HostApp app : allHostApps)
+        bind(appRow(app)->checkBox(), controller_, app);
     bind(trackpad_->toggle(), controller_, &C::trackpadOn, &C::setTrackpadOn, &C::trackpadOnChanged);
     bind(trackpadSpeed_, controller_, &C::trackpadSpeed, &C::setTrackpadSpeed, &C::trackpadSpeedChanged);
     bind(trackpadReverse_, controller_, &C::trackpadReverse, &C::setTrackpadReverse, &C::trackpadReverseChanged);
@@ -297,12 +317,15 @@ void PanelView::showEvent(QShowEvent* event)
         launchAtLoginState_ = loginItem_.isEnabled();
         launchAtLogin_->setChecked(*launchAtLoginState_);
     }
-    // The notice and the documents row may have come, gone or changed since
-    // the last showing (a compositor's source going live, a manual installed);
-    // the panel's height follows them.
+    // The notice, the editors and the documents row may have come, gone or
+    // changed since the last showing (a compositor's source going live, an
+    // editor or a manual installed); the panel's height follows them.
     const QString notice = frontApplicationNotice_();
     frontNotice_->setText(notice);
     frontNotice_->setVisible(!notice.isEmpty());
+    const HostAppSet installed = installedHostApps_();
+    for (HostApp app : allHostApps)
+        appRow(app)->setVisible(app == HostApp::resolve || app == HostApp::afterEffects || installed.contains(app));
     rebuildDocuments();
     fitHeight();
     QWidget::showEvent(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HostAppSet.h"
 #include "ui/Docs.h"
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -42,6 +44,10 @@ public:
         std::function<QString()> frontApplicationNotice = [] { return QString(); };
         // Where the manual and the guide are looked for, each time the panel shows.
         std::function<std::optional<QString>()> documentsFolder = Docs::folder;
+        // The editors installed here, read each time the panel shows: the Apps
+        // section lists them after Resolve and After Effects, which it always
+        // lists.
+        std::function<HostAppSet()> installedHostApps = [] { return HostAppSet{}; };
     };
 
     PanelView(ScrubController& controller, Updates& updates, Options options, QWidget* parent = nullptr);
@@ -51,7 +57,7 @@ public:
     QLabel* headerIcon() const { return icon_; }
     AccessBanner* accessBanner() const { return accessBanner_; }
     UpdateBanner* updateBanner() const { return updateBanner_; }
-    AppRow* appRow(int index) const { return appRows_[index]; }
+    AppRow* appRow(HostApp app) const { return appRows_[static_cast<std::size_t>(app)]; }
     PanelSection* trackpadSection() const { return trackpad_; }
     PanelSection* mouseSection() const { return mouse_; }
     SpeedRow* trackpadSpeed() const { return trackpadSpeed_; }
@@ -90,12 +96,13 @@ private:
     FileRevealer& revealer_;
     const std::function<std::optional<QString>()> documentsFolder_;
     const std::function<QString()> frontApplicationNotice_;
+    const std::function<HostAppSet()> installedHostApps_;
 
     SwitchControl* master_ = nullptr;
     QLabel* icon_ = nullptr;
     AccessBanner* accessBanner_ = nullptr;
     UpdateBanner* updateBanner_ = nullptr;
-    AppRow* appRows_[2] = {nullptr, nullptr};
+    std::array<AppRow*, allHostApps.size()> appRows_{};
     PanelSection* trackpad_ = nullptr;
     PanelSection* mouse_ = nullptr;
     SpeedRow* trackpadSpeed_ = nullptr;

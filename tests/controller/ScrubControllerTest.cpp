@@ -58,7 +58,11 @@ private slots:
     void firstRunGivesTheDefaultsAndPushesThemAtStart();
     void everySettingSurvivesARoundTrip();
     void aChangeNotifiesAndAnEqualValueOnlyWritesAndPushes();
-    void bothAppsOffPushesAnEmptySet();
+    void everyAppOffPushesAnEmptySet();
+    void eachEditorsSwitchSurvivesARoundTripAlone_data();
+    void eachEditorsSwitchSurvivesARoundTripAlone();
+    void aFileFromBeforeTheEditorsIsReadAsItWas();
+    void anAppsSwitchNotifiesForThatAppOnly();
     void storedValuesThatAreNotValuesReadAsDefaults_data();
     void storedValuesThatAreNotValuesReadAsDefaults();
     void refreshFollowsInputAccess_data();
@@ -140,13 +144,79 @@ void ScrubControllerTest::aChangeNotifiesAndAnEqualValueOnlyWritesAndPushes()
     QVERIFY(!contents(settingsPath()).contains("trackpad.reverse"));
 }
 
-void ScrubControllerTest::bothAppsOffPushesAnEmptySet()
+void ScrubControllerTest::everyAppOffPushesAnEmptySet()
 {
     Rig rig(settingsPath());
-    rig.controller.setResolveOn(false);
-    QVERIFY(rig.controller.worker()->currentConfig().apps == HostAppSet{HostApp::afterEffects});
-    rig.controller.setAfterEffectsOn(false);
-    QVERIFY(rig.controller.worker()->currentConfig().apps.empty());
+    QVERIFY(rig.controller.worker()->currentConfig().apps == HostAppSet::all());
+    HostAppSet expected = HostAppSet::all();
+    for (HostApp app : allHostApps) {
+        rig.controller.setAppOn(app, false);
+        expected.erase(app);
+        QVERIFY2(rig.controller.worker()->currentConfig().apps == expected, rawValue(app).data());
+    }
+    QVERIFY(expected.empty());
+}
+
+void ScrubControllerTest::eachEditorsSwitchSurvivesARoundTripAlone_data()
+{
+    QTest::addColumn<HostApp>("app");
+    QTest::addColumn<QByteArray>("line");
+    for (HostApp app : allHostApps)
+        QTest::newRow(rawValue(app).data()) << app << QByteArray("app.") + rawValue(app).data() + "=false";
+}
+
+void ScrubControllerTest::eachEditorsSwitchSurvivesARoundTripAlone()
+{
+    QFETCH(HostApp, app);
+    QFETCH(QByteArray, line);
+    {
+        Rig first(settingsPath());
+        first.controller.setAppOn(app, false);
+    }
+    QVERIFY2(contents(settingsPath()).contains(line), contents(settingsPath()).constData());
+    Rig second(settingsPath());
+    HostAppSet expected = HostAppSet::all();
+    expected.erase(app);
+    for (HostApp other : allHostApps)
+        QCOMPARE(second.controller.appOn(other), expected.contains(other));
+    second.controller.start();
+    QVERIFY(second.controller.worker()->currentConfig().apps == expected);
+}
+
+// Written before there were more than two hosts: what it says still holds,
+// and the editors it does not name are on.
+void ScrubControllerTest::aFileFromBeforeTheEditorsIsReadAsItWas()
+{
+    const QByteArray file("[General]\napp.afterEffects=false\napp.resolve=true\nenabled=true\nmouse.speed=2\n");
+    QVERIFY(QDir().mkpath(QFileInfo(settingsPath()).absolutePath()));
+    writeFile(settingsPath(), file);
+    Rig rig(settingsPath());
+    ScrubController& c = rig.controller;
+    HostAppSet expected = HostAppSet::all();
+    expected.erase(HostApp::afterEffects);
+    c.start();
+    QVERIFY(c.resolveOn() && !c.afterEffectsOn() && c.appOn(HostApp::kdenlive));
+    QVERIFY(c.worker()->currentConfig().apps == expected);
+    QCOMPARE(c.mouseSpeed(), 2.0);
+    QCOMPARE(contents(settingsPath()), file);
+}
+
+void ScrubControllerTest::anAppsSwitchNotifiesForThatAppOnly()
+{
+    Rig rig(settingsPath());
+    ScrubController& c = rig.controller;
+    QSignalSpy appChanged(&c, &ScrubController::appOnChanged);
+    QSignalSpy resolveChanged(&c, &ScrubController::resolveOnChanged);
+    QSignalSpy afterEffectsChanged(&c, &ScrubController::afterEffectsOnChanged);
+
+    c.setAppOn(HostApp::kdenlive, false);
+    c.setAppOn(HostApp::kdenlive, false);
+    c.setResolveOn(false);
+    QCOMPARE(appChanged.size(), 2);
+    QCOMPARE(appChanged.at(0).at(0).value<HostApp>(), HostApp::kdenlive);
+    QCOMPARE(appChanged.at(1).at(0).value<HostApp>(), HostApp::resolve);
+    QCOMPARE(resolveChanged.size(), 1);
+    QCOMPARE(afterEffectsChanged.size(), 0);
 }
 
 void ScrubControllerTest::storedValuesThatAreNotValuesReadAsDefaults_data()

@@ -110,7 +110,11 @@ void FocusCombinerTest::whoDecides_data()
     // Mutter and KWin leave _NET_ACTIVE_WINDOW alone in some versions, and
     // Hyprland once left it stale: the compositor's word wins.
     QTest::newRow("native names a Wayland window while XWayland still names Resolve")
-        << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "org.kde.kdenlive", .pid = editorPid}, editor};
+        << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "org.gnome.TextEditor", .pid = editorPid},
+                    editor};
+    QTest::newRow("native names a Wayland editor by its app id")
+        << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "org.kde.kdenlive", .pid = editorPid},
+                    RunningApplication{"org.kde.kdenlive", editorPid}};
     QTest::newRow("native names nothing while XWayland still names Resolve")
         << Decision{resolveX11(), resolvePid, true, std::nullopt, {}};
     QTest::newRow("native names a window without an app id while XWayland names Resolve")

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IdentityCase{"xwaylandAppId", {"", "", "", "", "resolve"}, resolve},
                     IdentityCase{"desktopFileAppId", {"", "", "", "", "com.blackmagicdesign.resolve"}, resolve},
                     IdentityCase{"flatpakAppId", {"", "", "", "", "com.blackmagic.ResolveStudio"}, resolve},
-                    IdentityCase{"otherAppId", {"", "", "", "", "org.kde.kdenlive"}, std::nullopt},
+                    IdentityCase{"otherAppId", {"", "", "", "", "org.gnome.TextEditor"}, std::nullopt},
                     IdentityCase{"nothingKnown", {"", "", "", ""}, std::nullopt}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

@@ -29,6 +29,8 @@
 
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(HostAppSet)
+
 namespace {
 
 // The files the panel asked to show, in order.
@@ -48,7 +50,8 @@ struct Rig {
                 {.loginItem = loginItem,
                  .revealer = revealer,
                  .frontApplicationNotice = std::move(frontNotice),
-                 .documentsFolder = std::move(documentsFolder)})
+                 .documentsFolder = std::move(documentsFolder),
+                 .installedHostApps = [this] { return installed; }})
     {
     }
     ~Rig()
@@ -73,6 +76,8 @@ struct Rig {
     Updates updates;
     XdgAutostart loginItem;
     RecordingRevealer revealer;
+    // The editors the panel is told are installed, each time it shows.
+    HostAppSet installed;
     PanelView panel;
 };
 
@@ -126,6 +131,8 @@ private slots:
     void launchAtLoginShowsTheRealRegistration();
     void documentsRowFollowsTheFolderAndThePanelRefits();
     void frontApplicationNoticeIsReadEachShowing();
+    void appsSectionListsTheInstalledEditors_data();
+    void appsSectionListsTheInstalledEditors();
     void docsFind_data();
     void docsFind();
     void screenshots();
@@ -153,14 +160,21 @@ void PanelViewTest::everyControlWritesItsSetting()
 {
     ScrubController& c = rig->controller;
     PanelView& p = rig->panel;
+    rig->installed = HostAppSet::all();
     p.show();
 
     QTest::mouseClick(p.masterSwitch(), Qt::LeftButton);
     QCOMPARE(c.enabled(), false);
-    clickBox(p.appRow(0)->checkBox());
+    clickBox(p.appRow(HostApp::resolve)->checkBox());
     QCOMPARE(c.resolveOn(), false);
-    clickBox(p.appRow(1)->checkBox());
+    clickBox(p.appRow(HostApp::afterEffects)->checkBox());
     QCOMPARE(c.afterEffectsOn(), false);
+    for (HostApp app : allHostApps) {
+        if (!c.appOn(app))
+            continue;
+        clickBox(p.appRow(app)->checkBox());
+        QVERIFY2(!c.appOn(app), rawValue(app).data());
+    }
     clickBox(p.trackpadReverse());
     QCOMPARE(c.trackpadReverse(), true);
     clickBox(p.momentum());
@@ -553,6 +567,58 @@ void PanelViewTest::frontApplicationNoticeIsReadEachShowing()
         QCOMPARE(p.frontApplicationNotice()->text(), now);
         QCOMPARE(p.height(), p.layout()->totalHeightForWidth(p.width()));
     }
+}
+
+// The Apps section lists Resolve and After Effects always, then the editors
+// installed here when the panel shows, in a fixed order, each with its keys;
+// the panel's height follows.
+void PanelViewTest::appsSectionListsTheInstalledEditors_data()
+{
+    QTest::addColumn<HostAppSet>("installed");
+    QTest::addColumn<QStringList>("rows");
+    const QString arrows = QStringLiteral("Left / Right Arrow");
+    const QString pages = QStringLiteral("Page Up / Page Down");
+    QTest::newRow("none") << HostAppSet{}
+                          << QStringList{"DaVinci Resolve|" + arrows, "After Effects|" + pages};
+    QTest::newRow("some") << HostAppSet{HostApp::shotcut, HostApp::blender}
+                          << QStringList{"DaVinci Resolve|" + arrows, "After Effects|" + pages, "Blender|" + arrows,
+                                         "Shotcut|" + arrows};
+    QTest::newRow("all") << HostAppSet::all()
+                         << QStringList{"DaVinci Resolve|" + arrows, "After Effects|" + pages, "Blender|" + arrows,
+                                        "Flowblade|" + arrows, "Kdenlive|" + arrows, "Natron|" + arrows,
+                                        "Olive|" + arrows, "Shotcut|" + arrows};
+}
+
+void PanelViewTest::appsSectionListsTheInstalledEditors()
+{
+    QFETCH(HostAppSet, installed);
+    QFETCH(QStringList, rows);
+    PanelView& p = rig->panel;
+    // Shown once with nothing installed, so the second showing proves the
+    // list is read again.
+    p.show();
+    p.hide();
+    rig->installed = installed;
+    p.show();
+    QCoreApplication::processEvents();
+
+    // Top to bottom as the user sees them.
+    std::vector<AppRow*> visible;
+    for (HostApp app : allHostApps) {
+        if (p.appRow(app)->isVisible())
+            visible.push_back(p.appRow(app));
+    }
+    std::sort(visible.begin(), visible.end(),
+              [&p](AppRow* a, AppRow* b) { return a->mapTo(&p, QPoint()).y() < b->mapTo(&p, QPoint()).y(); });
+    QStringList shown;
+    for (AppRow* row : visible)
+        shown.append(row->checkBox()->text() + QLatin1Char('|') + row->findChild<QLabel*>()->text());
+    QCOMPARE(shown, rows);
+    QCOMPARE(p.height(), p.layout()->totalHeightForWidth(p.width()));
+
+    const QString folder = QStringLiteral(BRISKO_ARTIFACTS);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(p.grab().save(folder + QStringLiteral("/panel-apps-%1.png").arg(QLatin1String(QTest::currentDataTag()))));
 }
 
 void PanelViewTest::docsFind_data()

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxDesktopPlatform.h"
 
 #include "platform/linux/FocusCombiner.h"
+#include "platform/linux/InstalledEditors.h"
 #include "platform/linux/LinuxEventServices.h"
 #include "platform/linux/LinuxInputAccess.h"
 #include "platform/linux/NativeFocusChoice.h"
@@ -151,6 +152,11 @@ QString LinuxDesktopPlatform::frontApplicationNotice() const
         return QStringLiteral("Brisko sees only X11 windows on this Wayland desktop (Resolve is one); the manual "
                               "says how to let it see the rest.");
     return {};
+}
+
+HostAppSet LinuxDesktopPlatform::installedHostApps() const
+{
+    return InstalledEditors::find(InstalledEditors::dataFolders());
 }
 
 bool LinuxDesktopPlatform::trayPresent()

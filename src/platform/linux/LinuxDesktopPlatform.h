@@ -46,6 +46,7 @@ public:
     TrayAppearance& trayAppearance() override { return trayLook; }
 
     QString frontApplicationNotice() const override;
+    HostAppSet installedHostApps() const override;
     bool trayPresent() override;
     void watchForTray(std::function<void()> appeared) override;
     bool releaseInput(std::chrono::milliseconds limit) override;
