@@ -3,7 +3,8 @@
 // Run inside the test VM by side-wheel-session.sh:
 //   side_wheel_desktop_tests BRISKO LOGS NAME ID PID [NAME ID PID...]
 // with the windows "Resolve" (Resolve's class), "ResolveByPath" (no class;
-// its process is /opt/resolve/bin/resolve) and "Browser".
+// its process is /opt/resolve/bin/resolve), "Browser", and one for each Linux
+// editor by its name ("Kdenlive"…) with that editor's class.
 
 #include "DesktopCases.h"
 #include "DesktopSession.h"
@@ -79,7 +80,7 @@ std::vector<DesktopCase> cases()
     const std::string resolve = "Resolve";
     const std::string byPath = "ResolveByPath";
     const std::string browser = "Browser";
-    return {
+    std::vector<DesktopCase> all{
         {"roll the side wheel right 3 detents over Resolve", resolve, resolve, {},
          rolls([](Mouse& m) { m.rollSideways(3); }), {{resolve, "Right*3"}}},
         {"roll it left 2 detents over Resolve", resolve, resolve, {},
@@ -163,9 +164,22 @@ std::vector<DesktopCase> cases()
         {"start with scrubbing off", resolve, resolve, {},
          afterStartWith("[General]\nenabled=false\n", [](Mouse& m) { m.rollSideways(2); }),
          {{resolve, "b7*2"}}},
+        {"start with Kdenlive unticked and roll over it", "Kdenlive", "Kdenlive", {},
+         afterStartWith("[General]\napp.kdenlive=false\n", [](Mouse& m) { m.rollSideways(2); }),
+         {{"Kdenlive", "b7*2"}}},
         {"start with the defaults again and roll", resolve, resolve, {},
          afterStartWith("", [](Mouse& m) { m.rollSideways(1); }), {{resolve, "Right"}}},
     };
+    // Each editor steps with the bare arrows, known by its window's class.
+    for (const char* editor : {"Blender", "Flowblade", "Kdenlive", "Natron", "Olive", "Shotcut"}) {
+        all.push_back({std::string("roll right 2 detents, then left 1, over ") + editor, editor, editor, {},
+                       rolls([](Mouse& m) {
+                           m.rollSideways(2);
+                           m.rollSideways(-1);
+                       }),
+                       {{editor, "Right*2 Left"}}});
+    }
+    return all;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Inside the test VM: the desktop with three windows (Resolve by its class,
-# Resolve by its executable, a browser), then the side-wheel cases.
+# Inside the test VM: the desktop with Resolve's windows (by its class, by its
+# executable), a browser and one window for each Linux editor, then the
+# side-wheel cases.
 #   side-wheel-session.sh BRISKO DRIVER
 set -euo pipefail
 brisko=$1
@@ -22,6 +23,17 @@ set_window_class "$window_id" Navigator firefox-esr
 windows+=(Browser "$window_id" "$window_pid")
 open_window ResolveByPath 20 420 600 300 /opt/resolve/bin/resolve
 windows+=(ResolveByPath "$window_id" "$window_pid")
+# The Linux editors as their X11 windows name themselves (WM_CLASS instance
+# and class), in a row along the bottom.
+x=10
+for editor in Blender:Blender:Blender Flowblade:flowblade:Flowblade Kdenlive:kdenlive:kdenlive \
+    Natron:Natron-bin:Natron Olive:olive-editor:Olive Shotcut:shotcut:Shotcut; do
+  IFS=: read -r name instance class <<<"$editor"
+  open_window "$name" "$x" 745 190 40
+  set_window_class "$window_id" "$instance" "$class"
+  windows+=("$name" "$window_id" "$window_pid")
+  x=$((x + 210))
+done
 echo "desktop ready $(cut -d' ' -f1 /proc/uptime) s after boot"
 
 # Under software emulation a round trip to the display takes longer than the
