@@ -1,4 +1,5 @@
 #include "platform/linux/FocusCombiner.h"
+#include "platform/linux/X11FrontPointerTarget.h"
 
 #include <QTest>
 
@@ -50,6 +51,12 @@ private:
     bool isLive = false;
 };
 
+// XWayland's answer for the window under the pointer.
+struct FixedPointerTarget : PointerTarget {
+    static constexpr std::int32_t pid = 777;
+    std::int32_t processUnderPointer() override { return pid; }
+};
+
 LinuxAppIdentity resolveX11() { return {.wmInstance = "resolve", .wmClass = "Resolve"}; }
 LinuxAppIdentity editorX11() { return {.wmInstance = "gedit", .wmClass = "Gedit"}; }
 
@@ -59,6 +66,9 @@ struct Decision {
     bool nativeLive = false;
     std::optional<NativeWindow> nativeWindow;
     std::optional<RunningApplication> expected;
+    // Whether the front window is XWayland's, so the window under the pointer
+    // as XWayland tells it may be compared with it.
+    bool frontIsX11 = true;
 };
 
 } // namespace
@@ -77,7 +87,11 @@ private slots:
         combiner = std::make_unique<FocusCombiner>(x11);
         combiner->follow(std::move(nativeSource));
         seen.clear();
-        combiner->observeActivations([this](const std::optional<RunningApplication>& app) { seen.push_back(app); });
+        seenFrontIsX11.clear();
+        combiner->observeActivations([this](const std::optional<RunningApplication>& app) {
+            seen.push_back(app);
+            seenFrontIsX11.push_back(combiner->frontIsX11Window()->load());
+        });
     }
 
     void whoDecides_data();
@@ -97,6 +111,7 @@ private:
     std::shared_ptr<FakeX11Front> x11;
     std::unique_ptr<FocusCombiner> combiner;
     std::vector<std::optional<RunningApplication>> seen;
+    std::vector<bool> seenFrontIsX11;
 };
 
 void FocusCombinerTest::whoDecides_data()
@@ -111,24 +126,25 @@ void FocusCombinerTest::whoDecides_data()
     // Hyprland once left it stale: the compositor's word wins.
     QTest::newRow("native names a Wayland window while XWayland still names Resolve")
         << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "org.gnome.TextEditor", .pid = editorPid},
-                    editor};
+                    editor, false};
     QTest::newRow("native names a Wayland editor by its app id")
         << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "org.kde.kdenlive", .pid = editorPid},
-                    RunningApplication{"org.kde.kdenlive", editorPid}};
+                    RunningApplication{"org.kde.kdenlive", editorPid}, false};
     QTest::newRow("native names nothing while XWayland still names Resolve")
-        << Decision{resolveX11(), resolvePid, true, std::nullopt, {}};
+        << Decision{resolveX11(), resolvePid, true, std::nullopt, {}, false};
     QTest::newRow("native names a window without an app id while XWayland names Resolve")
-        << Decision{resolveX11(), resolvePid, true, NativeWindow{.pid = editorPid}, editor};
+        << Decision{resolveX11(), resolvePid, true, NativeWindow{.pid = editorPid}, editor, false};
     // The compositor's pid for an X11 window may be a sandbox's; XWayland's is the host's.
     QTest::newRow("native names Resolve's class: XWayland's process")
         << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "resolve", .pid = 7}, resolve};
     QTest::newRow("native's class matches case-blind")
         << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "RESOLVE"}, resolve};
     QTest::newRow("native names Resolve before XWayland has caught up")
-        << Decision{editorX11(), editorPid, true, NativeWindow{.appId = "resolve", .pid = 99}, RunningApplication{resolveBundle, 99}};
+        << Decision{editorX11(), editorPid, true, NativeWindow{.appId = "resolve", .pid = 99},
+                    RunningApplication{resolveBundle, 99}, false};
     QTest::newRow("native names Resolve's sandbox")
         << Decision{{}, 0, true, NativeWindow{.appId = "x", .sandboxId = "com.blackmagic.ResolveStudio", .pid = 5},
-                    RunningApplication{resolveBundle, 5}};
+                    RunningApplication{resolveBundle, 5}, false};
     QTest::newRow("native names an X11 editor: XWayland's detail")
         << Decision{editorX11(), editorPid, true, NativeWindow{.appId = "gedit"}, editor};
 }
@@ -149,6 +165,12 @@ void FocusCombinerTest::whoDecides()
         QCOMPARE(front->bundleIdentifier, decision.expected->bundleIdentifier);
         QCOMPARE(front->processIdentifier, decision.expected->processIdentifier);
     }
+    // The window under the pointer is asked of XWayland only for its own
+    // window in front, and the worker hearing of the change finds it so.
+    X11FrontPointerTarget guard(std::make_shared<FixedPointerTarget>(), combiner->frontIsX11Window());
+    QCOMPARE(guard.processUnderPointer(), decision.frontIsX11 ? FixedPointerTarget::pid : 0);
+    if (!seenFrontIsX11.empty())
+        QCOMPARE(seenFrontIsX11.back(), decision.frontIsX11);
 }
 
 // KWin's script hears "no window" for a moment on the way from one window to

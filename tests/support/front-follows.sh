@@ -31,12 +31,14 @@ front_pattern() {
     resolve) echo 'front application: com.blackmagic-design.DaVinciResolve' ;;
     other) echo 'front application: \(not a host application\)' ;;
     none) echo 'front application: none$' ;;
+    # An editor by its bundle identifier.
+    *) echo "front application: ${1//./\\.} pid" ;;
   esac
 }
 
 # expect_front NAME EXPECTED COMMAND...: runs COMMAND and waits for Brisko's
-# front application to become EXPECTED (resolve, other: another
-# application's window, none), then checks that nothing after it says
+# front application to become EXPECTED (resolve, an editor's bundle
+# identifier, other: another application's window, none), then checks that nothing after it says
 # otherwise for a moment (Resolve kept after the focus left it). The times from
 # the command's start and from its return (a focus command returns once the
 # compositor has moved the focus) to Brisko's line go to $work/latency.txt. With $nudge set, it

@@ -38,6 +38,11 @@ expect_front "a native Wayland window takes the focus" other \
   start_standin native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.example.Editor
 expect_front "Resolve is focused again" resolve swaymsg -q '[class="Resolve"] focus'
 expect_front "an empty workspace" none swaymsg -q workspace 2
+# Editors that run natively on Wayland, known by their app ids.
+expect_front "Kdenlive opens natively" org.kde.kdenlive \
+  start_standin kdenlive env QT_QPA_PLATFORM=wayland "$wayland_standin" org.kde.kdenlive
+expect_front "Shotcut opens natively" org.shotcut.Shotcut \
+  start_standin shotcut env QT_QPA_PLATFORM=wayland "$wayland_standin" org.shotcut.Shotcut
 
 # The bar's tray opens the panel; it takes the keyboard, and Escape puts it away.
 item=$(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \

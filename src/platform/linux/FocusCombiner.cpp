@@ -88,25 +88,28 @@ std::optional<RunningApplication> FocusCombiner::x11Front() const
     return x11 ? x11->frontmostApplication() : std::nullopt;
 }
 
-std::optional<RunningApplication> FocusCombiner::combined() const
+std::pair<std::optional<RunningApplication>, bool> FocusCombiner::combined() const
 {
     if (!nativeLive() || !reported)
-        return x11Front();
+        return {x11Front(), true};
     const std::optional<NativeWindow>& window = *reported;
     if (!window)
-        return std::nullopt;
+        return {std::nullopt, false};
     const std::optional<RunningApplication> x11App = x11Front();
     const std::optional<LinuxAppIdentity> x11Identity = x11 ? x11->activeIdentity() : std::nullopt;
     if (x11App && x11Identity && sameWindow(*window, *x11Identity, *x11App))
-        return x11App;
+        return {x11App, true};
     LinuxAppIdentity identity{.wmInstance = window->instance, .flatpakId = window->sandboxId, .appId = window->appId};
     identity.readProcess(window->pid);
-    return RunningApplication{identity.bundleIdentifier(), static_cast<std::int32_t>(window->pid)};
+    return {RunningApplication{identity.bundleIdentifier(), static_cast<std::int32_t>(window->pid)}, false};
 }
 
 void FocusCombiner::decide()
 {
-    std::optional<RunningApplication> now = combined();
+    auto [now, isX11] = combined();
+    // Before the observers hear of the change: the worker may admit a gesture
+    // as soon as it knows the new front application.
+    frontIsX11->store(isX11, std::memory_order_relaxed);
     if (sameApplication(now, front))
         return;
     front = std::move(now);

@@ -6,10 +6,12 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The front application on a Wayland desktop, from two witnesses: the
@@ -24,7 +26,13 @@
 // ~2 ms), so the native side's changes are read once they have settled for
 // `settleTime`, timed from the first one.
 //
-// Threading: main thread only.
+// Whether the front window is one XWayland has active is published for the
+// tap thread: only then can the window under the pointer, which XWayland
+// tells, be compared with it. Over a native Wayland window XWayland's pointer
+// stays where it last left an X11 window.
+//
+// Threading: main thread only, but for the published flag, which the tap
+// thread reads.
 class FocusCombiner : public FrontApplicationSource {
 public:
     static constexpr std::chrono::milliseconds settleTime{30};
@@ -42,6 +50,10 @@ public:
     std::optional<RunningApplication> frontmostApplication() override { return front; }
     void observeActivations(Observer observer) override;
 
+    // True while the front window, if any, is the one XWayland has active;
+    // false while the compositor names another (or nothing).
+    std::shared_ptr<const std::atomic<bool>> frontIsX11Window() const { return frontIsX11; }
+
     // Whether the compositor's own report decides now.
     bool nativeLive() const { return native && native->live(); }
     // The native source's name; empty when there is none.
@@ -51,7 +63,8 @@ private:
     void nativeFocused(const std::optional<NativeWindow>& window);
     void nativeLiveChanged(bool live);
     void decide();
-    std::optional<RunningApplication> combined() const;
+    // The front application, and whether XWayland has its window active.
+    std::pair<std::optional<RunningApplication>, bool> combined() const;
     std::optional<RunningApplication> x11Front() const;
 
     std::shared_ptr<X11FrontSource> x11;
@@ -59,6 +72,7 @@ private:
     // The native source's latest report, once it has made one since going live.
     std::optional<std::optional<NativeWindow>> reported;
     std::optional<RunningApplication> front;
+    const std::shared_ptr<std::atomic<bool>> frontIsX11 = std::make_shared<std::atomic<bool>>(true);
     std::vector<Observer> observers;
     QTimer settling;
 };

@@ -10,6 +10,7 @@
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FocusTracker.h"
 #include "platform/linux/X11ModifierTracker.h"
+#include "platform/linux/X11FrontPointerTarget.h"
 #include "platform/linux/X11PointerTarget.h"
 
 #include <QDBusConnection>
@@ -91,7 +92,8 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     // A scroll addressed to a window of another process than the front one
     // passes; without a display that cannot be told, and nothing is scrubbed anyway.
     if (x11->isConnected())
-        options.pointerTarget = std::make_shared<X11PointerTarget>(*x11, pointerLookupBudget());
+        options.pointerTarget = std::make_shared<X11FrontPointerTarget>(
+            std::make_shared<X11PointerTarget>(*x11, pointerLookupBudget()), front->frontIsX11Window());
     options.warn = [](std::string_view line) {
         qCWarning(lcPlatform).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     };
