@@ -18,7 +18,7 @@ if [ "$purpose" = test ]; then
     clang libclang-rt-14-dev
     qemu-system-x86 busybox-static cpio
     libxcb-xtest0-dev libxcb-xinput-dev
-    xvfb xauth xdotool x11-utils dbus trayer fonts-dejavu-core imagemagick
+    xvfb xauth xdotool x11-utils dbus trayer openbox fonts-dejavu-core imagemagick
     kwin-wayland gnome-shell mutter sway xwayland qt6-wayland libglib2.0-bin
     debhelper lintian debootstrap appstream desktop-file-utils
     locales

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     // A second launch has shown the first one's panel; that was all it was for.
     if (!platform->claimOnlyInstance())
         return 0;
-    BriskoApp brisko(*platform);
+    const bool atLogin = std::find(arguments.begin() + 1, arguments.end(), LoginItem::launchArgument) != arguments.end();
+    BriskoApp brisko(*platform, atLogin ? BriskoApp::Start::atLogin : BriskoApp::Start::byUser);
     return QApplication::exec();
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <string_view>
+
 // Launching Brisko when the user logs in. The desktop keeps the registration;
 // nothing is cached here.
 //
 // Threading: main thread only; the calls are synchronous.
 class LoginItem {
 public:
+    // What a start at login passes on the command line, so that Brisko starts
+    // quietly: the user did not ask for its panel then.
+    static constexpr std::string_view launchArgument = "--login";
+
     virtual ~LoginItem() = default;
 
     // Registers (true) or removes (false) this program. A failure writes

@@ -37,8 +37,9 @@ DesktopPlatform::Hooks BriskoApp::platformHooks()
     return {.accessGuide = accessGuide};
 }
 
-BriskoApp::BriskoApp(DesktopPlatform& platform)
+BriskoApp::BriskoApp(DesktopPlatform& platform, Start start)
     : platform_(platform)
+    , start_(start)
 {
     createController();
     panel_ = new PanelView(*controller_, Updates::shared(),
@@ -73,7 +74,7 @@ BriskoApp::BriskoApp(DesktopPlatform& platform)
     platform_.watchForTray([this] { createTray(); });
     QTimer::singleShot(trayWait, this, [this] {
         if (!tray_)
-            showAsWindow();
+            noTray();
     });
 }
 
@@ -98,7 +99,7 @@ void BriskoApp::createTray()
     if (tray_)
         return;
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        showAsWindow();
+        noTray();
         return;
     }
     const bool wasWindow = panel_->isVisible();
@@ -125,6 +126,15 @@ void BriskoApp::createTray()
         qCInfo(lcApp) << "tray icon shown";
     // Once docked the icon has a place, and the bar around it can be seen.
     QTimer::singleShot(500, this, &BriskoApp::refreshIcon);
+}
+
+void BriskoApp::noTray()
+{
+    if (start_ == Start::atLogin) {
+        qCInfo(lcApp) << "no system tray: started at login, the panel waits until Brisko is launched again";
+        return;
+    }
+    showAsWindow();
 }
 
 void BriskoApp::showAsWindow()

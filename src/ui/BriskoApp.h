@@ -15,7 +15,9 @@ class ScrubController;
 // controller and the update checker (started once the event loop runs), the
 // tray icon and the panel. With no tray the panel is a small window that
 // closing hides and a second launch shows again; a tray that turns up later
-// takes over. "Quit", SIGTERM and SIGINT end it alike: the input devices are
+// takes over. Started at login, with no tray, Brisko shows nothing until it is
+// launched again: nobody asked for the panel, and it would take the keyboard
+// from what the user opened first. "Quit", SIGTERM and SIGINT end it alike: the input devices are
 // drained and let go before the process ends. Lives as long as the process.
 class BriskoApp : public QObject {
     Q_OBJECT
@@ -27,7 +29,10 @@ public:
     // What the platform needs from the application, for createDesktopPlatform.
     static DesktopPlatform::Hooks platformHooks();
 
-    explicit BriskoApp(DesktopPlatform& platform);
+    // Who started Brisko: the login item, or the user (a menu, a terminal).
+    enum class Start { byUser, atLogin };
+
+    BriskoApp(DesktopPlatform& platform, Start start);
     ~BriskoApp() override;
 
 protected:
@@ -36,11 +41,13 @@ protected:
 private:
     void createController();
     void createTray();
+    void noTray();
     void showAsWindow();
     void refreshIcon();
     void showPanel();
 
     DesktopPlatform& platform_;
+    const Start start_;
     ScrubController* controller_ = nullptr;
     PanelView* panel_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;

@@ -174,7 +174,7 @@ void XdgAutostartTest::switchingOnWritesAnEntryThatStartsThisProgram()
     const std::optional<EntryText> written = splitEntry(text);
     QVERIFY2(written, qPrintable(text));
     QCOMPARE(written->keys, entryKeys);
-    QCOMPARE(execArguments(written->exec), QStringList{QCoreApplication::applicationFilePath()});
+    QCOMPARE(execArguments(written->exec), (QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--login")}));
     QVERIFY(warnings.isEmpty());
 
     loginItem.set(true);
@@ -250,8 +250,9 @@ void XdgAutostartTest::execValueIsQuotedByTheDesktopEntryRules()
     const std::optional<EntryText> entry = splitEntry(XdgAutostart::desktopEntry(program));
     QVERIFY(entry);
     QCOMPARE(entry->keys, entryKeys);
-    QCOMPARE(entry->exec, exec);
-    QCOMPARE(execArguments(exec), QStringList{program});
+    // The login item says so, so that Brisko starts quietly.
+    QCOMPARE(entry->exec, exec + QStringLiteral(" --login"));
+    QCOMPARE(execArguments(entry->exec), (QStringList{program, QStringLiteral("--login")}));
 }
 
 void XdgAutostartTest::programWhosePathHasANewlineStillGetsItsEntry()

@@ -72,11 +72,12 @@ QString XdgAutostart::desktopEntry(const QString& program)
                           "Type=Application\n"
                           "Name=Brisko\n"
                           "Comment=Playhead scrubbing for video editors\n"
-                          "Exec=%1\n"
+                          "Exec=%1 %3\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n"
                           "%2\n")
-        .arg(execValue(program), ownerLine);
+        .arg(execValue(program), ownerLine,
+             QString::fromLatin1(launchArgument.data(), static_cast<qsizetype>(launchArgument.size())));
 }
 
 namespace {
