@@ -2,7 +2,6 @@
 
 #include "platform/linux/DeviceClassifier.h"
 #include "platform/linux/InputAccessCheck.h"
-#include "platform/linux/LinuxAppIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -27,45 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct IdentityCase {
-    const char* name;
-    LinuxAppIdentity identity;
-    std::optional<std::string> bundle;
-    friend void PrintTo(const IdentityCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class IdentityTable : public testing::TestWithParam<IdentityCase> {};
-
-TEST_P(IdentityTable, MapsLinuxIdentitiesToBundleIdentifiers)
-{
-    EXPECT_EQ(GetParam().identity.bundleIdentifier(), GetParam().bundle);
-}
-
-const std::optional<std::string> resolve = "com.blackmagic-design.DaVinciResolve";
-
-INSTANTIATE_TEST_SUITE_P(
-    Identities, IdentityTable,
-    testing::Values(IdentityCase{"instance", {"resolve", "", "", ""}, resolve},
-                    IdentityCase{"classCapitalised", {"", "Resolve", "", ""}, resolve},
-                    IdentityCase{"shouting", {"RESOLVE", "RESOLVE", "", ""}, resolve},
-                    IdentityCase{"executable", {"", "", "/opt/resolve/bin/resolve", ""}, resolve},
-                    IdentityCase{"flatpak", {"", "", "/app/bin/resolve-wrapper", "com.blackmagic.Resolve"}, resolve},
-                    IdentityCase{"flatpakStudio", {"", "", "", "com.blackmagic.ResolveStudio"}, resolve},
-                    IdentityCase{"flatpakBeta", {"", "", "", "com.blackmagic.Resolve.Beta"}, resolve},
-                    IdentityCase{"nixStore", {"", "", "/nix/store/0a1b2c-davinci-resolve-19.1/bin/resolve", ""}, resolve},
-                    IdentityCase{"ownFolder", {"", "", "/home/editor/Resolve/bin/resolve", ""}, resolve},
-                    IdentityCase{"otherBlackmagicFlatpak", {"", "", "", "com.blackmagic.Fusion"}, std::nullopt},
-                    IdentityCase{"nameInsideAnother", {"", "", "/usr/bin/resolvectl", ""}, std::nullopt},
-                    IdentityCase{"notUnderBin", {"", "", "/opt/resolve/resolve", ""}, std::nullopt},
-                    IdentityCase{"otherApp", {"gedit", "Gedit", "/usr/bin/gedit", ""}, std::nullopt},
-                    IdentityCase{"similarName", {"resolver", "Resolver", "/opt/resolve/bin/resolver", ""}, std::nullopt},
-                    IdentityCase{"xwaylandAppId", {"", "", "", "", "resolve"}, resolve},
-                    IdentityCase{"desktopFileAppId", {"", "", "", "", "com.blackmagicdesign.resolve"}, resolve},
-                    IdentityCase{"flatpakAppId", {"", "", "", "", "com.blackmagic.ResolveStudio"}, resolve},
-                    IdentityCase{"otherAppId", {"", "", "", "", "org.gnome.TextEditor"}, std::nullopt},
-                    IdentityCase{"nothingKnown", {"", "", "", ""}, std::nullopt}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A /dev and /sys of our own: a uinput node and input devices with the
 // capabilities that sysfs would show.

@@ -24,6 +24,16 @@ enter_session() {
   [ -n "${DISPLAY-}" ] || fail "the compositor offers no XWayland"
 }
 
+# A headless mutter with XWayland on its own session bus, and its session
+# entered.
+start_mutter() {
+  setsid dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x720 --wayland-display wayland-brisko \
+    -- bash "$session_script" stay >"$work/compositor.log" 2>&1 &
+  # Its own process group, all of it ended with the test.
+  pids+=("-$!")
+  enter_session
+}
+
 keep_artifacts() {
   mkdir -p "$artifacts"
   local file

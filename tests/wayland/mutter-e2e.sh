@@ -14,11 +14,7 @@ command -v mutter >/dev/null || { echo "mutter is not installed"; exit 77; }
 source "$here/../support/e2e-common.sh"
 source "$here/compositor-common.sh"
 
-setsid dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x720 --wayland-display wayland-brisko \
-  -- bash "$session_script" stay >"$work/compositor.log" 2>&1 &
-# Its own process group, all of it ended with the test.
-pids+=("-$!")
-enter_session
+start_mutter
 
 "$watcher" >"$work/watcher.log" 2>&1 &
 pids+=($!)

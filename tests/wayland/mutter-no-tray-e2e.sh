@@ -14,11 +14,7 @@ source "$here/../support/e2e-common.sh"
 source "$here/compositor-common.sh"
 source "$here/../support/quiet-login.sh"
 
-setsid dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x720 --wayland-display wayland-brisko \
-  -- bash "$session_script" stay >"$work/compositor.log" 2>&1 &
-# Its own process group, all of it ended with the test.
-pids+=("-$!")
-enter_session
+start_mutter
 
 quiet_login_steps "xdotool windowactivate --sync"
 finish
