@@ -67,14 +67,14 @@ std::optional<std::string> LinuxAppIdentity::bundleIdentifier() const
         || sameNameIgnoringCase(appId, "com.blackmagicdesign.resolve"))
         return std::string("com.blackmagic-design.DaVinciResolve");
     const std::string_view program = std::string_view(executable).substr(executable.rfind('/') + 1);
+    const auto named = [this](std::string_view name) {
+        return sameNameIgnoringCase(wmInstance, name) || sameNameIgnoringCase(wmClass, name)
+            || sameNameIgnoringCase(appId, name);
+    };
+    const auto contains = [](const std::vector<std::string_view>& names, std::string_view name) {
+        return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
+    };
     for (const LinuxEditor& editor : linuxEditors()) {
-        const auto named = [&](std::string_view name) {
-            return sameNameIgnoringCase(wmInstance, name) || sameNameIgnoringCase(wmClass, name)
-                || sameNameIgnoringCase(appId, name);
-        };
-        const auto contains = [](const std::vector<std::string_view>& names, std::string_view name) {
-            return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
-        };
         if (std::any_of(editor.windowNames.begin(), editor.windowNames.end(), named)
             || contains(editor.executables, program) || contains(editor.sandboxIds, flatpakId))
             return std::string(editorBundleIdentifier(editor.app));
