@@ -5,7 +5,8 @@
 
 #include "VirtualDevices.h"
 
-#include "platform/linux/LinuxEventServices.h"
+#include "platform/linux/input/LinuxEventServices.h"
+#include "platform/linux/input/MonotonicClock.h"
 #include "tap/TapWorker.h"
 
 #include <libevdev/libevdev-uinput.h>
@@ -27,13 +28,6 @@ namespace {
 
 constexpr int framesMeasured = 10'000;
 constexpr int warmupFrames = 300;
-
-std::int64_t nowNanoseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // Grab and copy, nothing else: the floor any forwarder pays.
 class MinimalForwarder {
@@ -92,7 +86,7 @@ Latency measureLatency(Reader& clone, Send send)
     samples.reserve(framesMeasured);
     std::array<input_event, 64> buffer;
     for (int i = 0; i < warmupFrames + framesMeasured; ++i) {
-        const std::int64_t start = nowNanoseconds();
+        const std::int64_t start = MonotonicClock::nanoseconds();
         send(i);
         bool reported = false;
         while (!reported) {
@@ -105,7 +99,7 @@ Latency measureLatency(Reader& clone, Send send)
                                         && buffer[static_cast<std::size_t>(e)].code == SYN_REPORT);
         }
         if (i >= warmupFrames)
-            samples.push_back(nowNanoseconds() - start);
+            samples.push_back(MonotonicClock::nanoseconds() - start);
     }
     std::sort(samples.begin(), samples.end());
     return {static_cast<double>(samples[samples.size() / 2]) / 1000.0,

@@ -2,8 +2,8 @@
 // client inside a window manager's frame, as on most desktops. Needs $DISPLAY:
 //   tests/support/with-xvfb.sh build/bench/pointer_target_bench
 
-#include "platform/linux/X11Connection.h"
-#include "platform/linux/X11PointerTarget.h"
+#include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11PointerTarget.h"
 
 #include <QCoreApplication>
 

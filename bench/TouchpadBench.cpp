@@ -1,8 +1,8 @@
 #include "AllocationCounter.h"
 
 #include "engine/ScrubTracker.h"
-#include "platform/linux/TouchpadForwarder.h"
-#include "platform/linux/TwoFingerTracker.h"
+#include "platform/linux/touchpad/TouchpadForwarder.h"
+#include "platform/linux/touchpad/TwoFingerTracker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxInputAccess.h"
+#include "platform/linux/access/LinuxInputAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/linux/BusNameOwnerWatch.h"
-#include "platform/linux/CompositorFocusReceiver.h"
+#include "platform/linux/compositor/BusNameOwnerWatch.h"
+#include "platform/linux/compositor/CompositorFocusReceiver.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -85,8 +85,8 @@ private slots:
         BusNameOwnerWatch watch(brisko, QString::fromLatin1(compositorName));
         watch.start();
         CompositorFocusReceiver receiver(brisko, watch);
-        std::vector<std::optional<NativeWindow>> heard;
-        QVERIFY(receiver.attach([&heard](const std::optional<NativeWindow>& window) { heard.push_back(window); }));
+        std::vector<std::optional<CompositorWindow>> heard;
+        QVERIFY(receiver.attach([&heard](const std::optional<CompositorWindow>& window) { heard.push_back(window); }));
 
         BusClient compositor(QStringLiteral("compositor"));
         BusClient stranger(QStringLiteral("stranger"));
@@ -109,9 +109,9 @@ private slots:
             return;
         }
         QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
-        const std::optional<NativeWindow> expected = method == QStringLiteral("NothingActivated")
+        const std::optional<CompositorWindow> expected = method == QStringLiteral("NothingActivated")
             ? std::nullopt
-            : std::optional(NativeWindow{.appId = "resolve", .instance = "resolve", .pid = 4242});
+            : std::optional(CompositorWindow{.appId = "resolve", .instance = "resolve", .pid = 4242});
         QCOMPARE(heard.size(), 1u);
         QVERIFY(heard.front() == expected);
     }
@@ -123,7 +123,7 @@ private slots:
         BusNameOwnerWatch watch(brisko, QString::fromLatin1(compositorName));
         CompositorFocusReceiver receiver(brisko, watch);
         bool heard = false;
-        QVERIFY(receiver.attach([&heard](const std::optional<NativeWindow>&) { heard = true; }));
+        QVERIFY(receiver.attach([&heard](const std::optional<CompositorWindow>&) { heard = true; }));
         BusClient compositor(QStringLiteral("compositor"));
         QVERIFY(compositor.takeName());
         const QDBusMessage answer = compositor.report(QStringLiteral("NothingActivated"), {});

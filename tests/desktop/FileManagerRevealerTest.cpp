@@ -1,4 +1,4 @@
-#include "platform/linux/FileManagerRevealer.h"
+#include "platform/linux/session/FileManagerRevealer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

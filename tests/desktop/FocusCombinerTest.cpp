@@ -1,5 +1,5 @@
-#include "platform/linux/FocusCombiner.h"
-#include "platform/linux/X11FrontPointerTarget.h"
+#include "platform/linux/focus/FocusCombiner.h"
+#include "platform/linux/focus/FrontPointerTarget.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@ const auto resolvePid = static_cast<std::int32_t>(::getpid());
 constexpr std::int32_t editorPid = 4242;
 
 // XWayland's side, set as a test would have the active window change.
-class FakeX11Front : public X11FrontSource {
+class FakeX11Front : public X11FocusSource {
 public:
     std::optional<RunningApplication> frontmostApplication() override { return front; }
     void observeActivations(Observer observer) override { observers.push_back(std::move(observer)); }
@@ -33,7 +33,7 @@ private:
 };
 
 // The compositor's side.
-class FakeNativeSource : public NativeFocusSource {
+class FakeCompositorSource : public CompositorFocusSource {
 public:
     std::string_view name() const override { return "fake compositor"; }
     void start(Listener started) override { listener = std::move(started); }
@@ -44,7 +44,7 @@ public:
         isLive = now;
         listener.liveChanged(now);
     }
-    void report(std::optional<NativeWindow> window) { listener.focused(window); }
+    void report(std::optional<CompositorWindow> window) { listener.focused(window); }
 
 private:
     Listener listener;
@@ -63,8 +63,8 @@ LinuxAppIdentity editorX11() { return {.wmInstance = "gedit", .wmClass = "Gedit"
 struct Decision {
     std::optional<LinuxAppIdentity> x11Window;
     std::int32_t x11Pid = 0;
-    bool nativeLive = false;
-    std::optional<NativeWindow> nativeWindow;
+    bool compositorLive = false;
+    std::optional<CompositorWindow> compositorWindow;
     std::optional<RunningApplication> expected;
     // Whether the front window is XWayland's, so the window under the pointer
     // as XWayland tells it may be compared with it.
@@ -81,11 +81,11 @@ class FocusCombinerTest : public QObject {
 private slots:
     void init()
     {
-        auto nativeSource = std::make_unique<FakeNativeSource>();
-        native = nativeSource.get();
+        auto compositorSource = std::make_unique<FakeCompositorSource>();
+        compositor = compositorSource.get();
         x11 = std::make_shared<FakeX11Front>();
         combiner = std::make_unique<FocusCombiner>(x11);
-        combiner->follow(std::move(nativeSource));
+        combiner->follow(std::move(compositorSource));
         seen.clear();
         seenFrontIsX11.clear();
         combiner->observeActivations([this](const std::optional<RunningApplication>& app) {
@@ -107,7 +107,7 @@ private:
         return app && app->bundleIdentifier == resolveBundle;
     }
 
-    FakeNativeSource* native = nullptr;
+    FakeCompositorSource* compositor = nullptr;
     std::shared_ptr<FakeX11Front> x11;
     std::unique_ptr<FocusCombiner> combiner;
     std::vector<std::optional<RunningApplication>> seen;
@@ -120,42 +120,42 @@ void FocusCombinerTest::whoDecides_data()
     const RunningApplication resolve{resolveBundle, resolvePid};
     const RunningApplication editor{std::nullopt, editorPid};
 
-    QTest::newRow("no native source: XWayland's Resolve") << Decision{resolveX11(), resolvePid, false, {}, resolve};
-    QTest::newRow("no native source: XWayland's nothing") << Decision{{}, 0, false, {}, {}};
+    QTest::newRow("no compositor source: XWayland's Resolve") << Decision{resolveX11(), resolvePid, false, {}, resolve};
+    QTest::newRow("no compositor source: XWayland's nothing") << Decision{{}, 0, false, {}, {}};
     // Mutter and KWin leave _NET_ACTIVE_WINDOW alone in some versions, and
     // Hyprland once left it stale: the compositor's word wins.
-    QTest::newRow("native names a Wayland window while XWayland still names Resolve")
-        << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "org.gnome.TextEditor", .pid = editorPid},
+    QTest::newRow("compositor names a Wayland window while XWayland still names Resolve")
+        << Decision{resolveX11(), resolvePid, true, CompositorWindow{.appId = "org.gnome.TextEditor", .pid = editorPid},
                     editor, false};
-    QTest::newRow("native names a Wayland editor by its app id")
-        << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "org.kde.kdenlive", .pid = editorPid},
+    QTest::newRow("compositor names a Wayland editor by its app id")
+        << Decision{resolveX11(), resolvePid, true, CompositorWindow{.appId = "org.kde.kdenlive", .pid = editorPid},
                     RunningApplication{"org.kde.kdenlive", editorPid}, false};
-    QTest::newRow("native names nothing while XWayland still names Resolve")
+    QTest::newRow("compositor names nothing while XWayland still names Resolve")
         << Decision{resolveX11(), resolvePid, true, std::nullopt, {}, false};
-    QTest::newRow("native names a window without an app id while XWayland names Resolve")
-        << Decision{resolveX11(), resolvePid, true, NativeWindow{.pid = editorPid}, editor, false};
+    QTest::newRow("compositor names a window without an app id while XWayland names Resolve")
+        << Decision{resolveX11(), resolvePid, true, CompositorWindow{.pid = editorPid}, editor, false};
     // The compositor's pid for an X11 window may be a sandbox's; XWayland's is the host's.
-    QTest::newRow("native names Resolve's class: XWayland's process")
-        << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "resolve", .pid = 7}, resolve};
-    QTest::newRow("native's class matches case-blind")
-        << Decision{resolveX11(), resolvePid, true, NativeWindow{.appId = "RESOLVE"}, resolve};
-    QTest::newRow("native names Resolve before XWayland has caught up")
-        << Decision{editorX11(), editorPid, true, NativeWindow{.appId = "resolve", .pid = 99},
+    QTest::newRow("compositor names Resolve's class: XWayland's process")
+        << Decision{resolveX11(), resolvePid, true, CompositorWindow{.appId = "resolve", .pid = 7}, resolve};
+    QTest::newRow("compositor's class matches case-blind")
+        << Decision{resolveX11(), resolvePid, true, CompositorWindow{.appId = "RESOLVE"}, resolve};
+    QTest::newRow("compositor names Resolve before XWayland has caught up")
+        << Decision{editorX11(), editorPid, true, CompositorWindow{.appId = "resolve", .pid = 99},
                     RunningApplication{resolveBundle, 99}, false};
-    QTest::newRow("native names Resolve's sandbox")
-        << Decision{{}, 0, true, NativeWindow{.appId = "x", .sandboxId = "com.blackmagic.ResolveStudio", .pid = 5},
+    QTest::newRow("compositor names Resolve's sandbox")
+        << Decision{{}, 0, true, CompositorWindow{.appId = "x", .sandboxId = "com.blackmagic.ResolveStudio", .pid = 5},
                     RunningApplication{resolveBundle, 5}, false};
-    QTest::newRow("native names an X11 editor: XWayland's detail")
-        << Decision{editorX11(), editorPid, true, NativeWindow{.appId = "gedit"}, editor};
+    QTest::newRow("compositor names an X11 editor: XWayland's detail")
+        << Decision{editorX11(), editorPid, true, CompositorWindow{.appId = "gedit"}, editor};
 }
 
 void FocusCombinerTest::whoDecides()
 {
     QFETCH(Decision, decision);
     x11->activate(decision.x11Window, decision.x11Pid);
-    if (decision.nativeLive) {
-        native->setLive(true);
-        native->report(decision.nativeWindow);
+    if (decision.compositorLive) {
+        compositor->setLive(true);
+        compositor->report(decision.compositorWindow);
     }
     QTRY_VERIFY(!seen.empty() || !decision.expected);
     QTest::qWait(2 * static_cast<int>(FocusCombiner::settleTime.count()));
@@ -167,7 +167,7 @@ void FocusCombinerTest::whoDecides()
     }
     // The window under the pointer is asked of XWayland only for its own
     // window in front, and the worker hearing of the change finds it so.
-    X11FrontPointerTarget guard(std::make_shared<FixedPointerTarget>(), combiner->frontIsX11Window());
+    FrontPointerTarget guard(std::make_shared<FixedPointerTarget>(), combiner->frontIsX11Window());
     QCOMPARE(guard.processUnderPointer(), decision.frontIsX11 ? FixedPointerTarget::pid : 0);
     if (!seenFrontIsX11.empty())
         QCOMPARE(seenFrontIsX11.back(), decision.frontIsX11);
@@ -177,12 +177,12 @@ void FocusCombinerTest::whoDecides()
 // the next: the worker sees Resolve, then the editor, never nothing.
 void FocusCombinerTest::briefNothingBetweenTwoWindowsIsNotReported()
 {
-    native->setLive(true);
-    native->report(NativeWindow{.appId = "resolve", .pid = 10});
+    compositor->setLive(true);
+    compositor->report(CompositorWindow{.appId = "resolve", .pid = 10});
     QTRY_VERIFY(frontIsResolve());
-    native->report(std::nullopt);
+    compositor->report(std::nullopt);
     QTest::qWait(2);
-    native->report(NativeWindow{.appId = "org.kde.kdenlive", .pid = 11});
+    compositor->report(CompositorWindow{.appId = "org.kde.kdenlive", .pid = 11});
     QTRY_COMPARE(seen.size(), std::size_t(2));
     QTest::qWait(3 * static_cast<int>(FocusCombiner::settleTime.count()));
     QCOMPARE(seen.size(), std::size_t(2));
@@ -194,24 +194,24 @@ void FocusCombinerTest::lostSourceHandsBackToXWaylandUntilItReportsAgain()
 {
     x11->activate(resolveX11(), resolvePid);
     QVERIFY(frontIsResolve());
-    native->setLive(true);
-    native->report(NativeWindow{.appId = "foot", .pid = editorPid});
+    compositor->setLive(true);
+    compositor->report(CompositorWindow{.appId = "foot", .pid = editorPid});
     QTRY_VERIFY(!frontIsResolve());
 
-    native->setLive(false);
+    compositor->setLive(false);
     QVERIFY(frontIsResolve());
 
     // Back, the source's first report decides again; until then XWayland does.
-    native->setLive(true);
+    compositor->setLive(true);
     QVERIFY(frontIsResolve());
-    native->report(std::nullopt);
+    compositor->report(std::nullopt);
     QTRY_VERIFY(!combiner->frontmostApplication());
 }
 
 void FocusCombinerTest::xwaylandDetailArrivingLateRefinesTheAnswer()
 {
-    native->setLive(true);
-    native->report(NativeWindow{.appId = "resolve"});
+    compositor->setLive(true);
+    compositor->report(CompositorWindow{.appId = "resolve"});
     QTRY_VERIFY(frontIsResolve());
     QCOMPARE(combiner->frontmostApplication()->processIdentifier, 0);
     x11->activate(resolveX11(), resolvePid);

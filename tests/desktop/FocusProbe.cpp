@@ -1,4 +1,4 @@
-// Brisko's native focus source for one compositor, alone: owns Brisko's name
+// Brisko's compositor focus source for one compositor, alone: owns Brisko's name
 // on the session bus as Brisko does, and prints what the source hears, one line
 // each, after the milliseconds since the probe started:
 //   1234 live yes|no
@@ -7,9 +7,9 @@
 // The compositor end-to-end tests read these lines.
 //   focus_probe kwin|gnome-shell
 
-#include "platform/linux/GnomeShellFocusSource.h"
-#include "platform/linux/KWinScriptFocusSource.h"
-#include "platform/linux/SessionBusInstance.h"
+#include "platform/linux/compositor/GnomeShellExtensionFocusSource.h"
+#include "platform/linux/compositor/KWinScriptFocusSource.h"
+#include "platform/linux/session/SessionBusInstance.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,11 +21,11 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::unique_ptr<NativeFocusSource> source;
+    std::unique_ptr<CompositorFocusSource> source;
     if (argc == 2 && std::strcmp(argv[1], "kwin") == 0)
         source = std::make_unique<KWinScriptFocusSource>();
     else if (argc == 2 && std::strcmp(argv[1], "gnome-shell") == 0)
-        source = std::make_unique<GnomeShellFocusSource>();
+        source = std::make_unique<GnomeShellExtensionFocusSource>();
     else
         return 2;
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     };
     source->start({
         .focused =
-            [print](const std::optional<NativeWindow>& window) {
+            [print](const std::optional<CompositorWindow>& window) {
                 if (!window)
                     print("focus none");
                 else

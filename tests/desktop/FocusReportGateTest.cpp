@@ -1,6 +1,6 @@
 #include "CaseName.h"
 
-#include "platform/linux/FocusReportGate.h"
+#include "platform/linux/compositor/FocusReportGate.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 
 namespace {
 
-const NativeWindow resolve{.appId = "resolve", .instance = "resolve", .pid = 4242};
-const NativeWindow terminal{.appId = "org.brisko.TestWindow", .instance = "org.brisko.TestWindow", .pid = 77};
+const CompositorWindow resolve{.appId = "resolve", .instance = "resolve", .pid = 4242};
+const CompositorWindow terminal{.appId = "org.brisko.TestWindow", .instance = "org.brisko.TestWindow", .pid = 77};
 
 // What happens to the gate, in order, and what its listener heard.
 struct Report {
-    std::optional<NativeWindow> window;
+    std::optional<CompositorWindow> window;
 };
 struct Live {
     bool live;
@@ -74,7 +74,7 @@ TEST_P(FocusReportGateTest, PassesReportsOnlyWhileLive)
     std::vector<std::string> told;
     FocusReportGate gate;
     gate.setListener({
-        .focused = [&told](const std::optional<NativeWindow>& window) { told.push_back(heard(Report{window})); },
+        .focused = [&told](const std::optional<CompositorWindow>& window) { told.push_back(heard(Report{window})); },
         .liveChanged = [&told](bool live) { told.push_back(heard(Live{live})); },
     });
     for (const Event& event : GetParam().events) {

@@ -1,7 +1,7 @@
 #include "RunProgram.h"
 
-#include "platform/linux/DeviceClassifier.h"
-#include "platform/linux/InputAccessCheck.h"
+#include "platform/linux/access/InputAccessCheck.h"
+#include "platform/linux/input/DeviceClassifier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "CaseName.h"
 
-#include "platform/linux/KWinScriptIds.h"
+#include "platform/linux/compositor/KWinScriptIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/linux/InstalledEditors.h"
-#include "platform/linux/LinuxAppIdentity.h"
+#include "platform/linux/apps/InstalledEditors.h"
+#include "platform/linux/apps/LinuxAppIdentity.h"
 
 #include <gtest/gtest.h>
 

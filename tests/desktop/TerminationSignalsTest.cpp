@@ -1,7 +1,7 @@
 // SIGTERM and SIGINT reach the main thread as a Qt signal instead of ending
 // the process on the spot.
 
-#include "platform/linux/TerminationSignals.h"
+#include "platform/linux/session/TerminationSignals.h"
 
 #include <QSignalSpy>
 #include <QTest>

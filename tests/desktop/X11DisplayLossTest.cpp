@@ -2,10 +2,10 @@
 #include "XTestKey.h"
 #include "XvfbServer.h"
 
-#include "platform/linux/X11Connection.h"
-#include "platform/linux/X11FocusTracker.h"
-#include "platform/linux/X11ModifierTracker.h"
-#include "platform/linux/X11PointerTarget.h"
+#include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11FocusTracker.h"
+#include "platform/linux/x11/X11ModifierTracker.h"
+#include "platform/linux/x11/X11PointerTarget.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,9 +2,9 @@
 #include "XTestKey.h"
 #include "XcbAtom.h"
 
-#include "platform/linux/X11Connection.h"
-#include "platform/linux/X11FocusTracker.h"
-#include "platform/linux/X11ModifierTracker.h"
+#include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11FocusTracker.h"
+#include "platform/linux/x11/X11ModifierTracker.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "StandInProcess.h"
 #include "XvfbServer.h"
 
-#include "platform/linux/FrameEvent.h"
-#include "platform/linux/LinuxEventServices.h"
-#include "platform/linux/X11Connection.h"
-#include "platform/linux/X11PointerTarget.h"
+#include "platform/linux/input/LinuxEventServices.h"
+#include "platform/linux/input/TapEvent.h"
+#include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11PointerTarget.h"
 
 #include <QElapsedTimer>
 #include <QPoint>

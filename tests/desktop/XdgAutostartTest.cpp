@@ -1,4 +1,4 @@
-#include "platform/linux/XdgAutostart.h"
+#include "platform/linux/session/XdgAutostart.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 
 #include "VirtualDevices.h"
 
-#include "platform/linux/DeviceClassifier.h"
-#include "platform/linux/LinuxEventServices.h"
+#include "platform/linux/input/DeviceClassifier.h"
+#include "platform/linux/input/LinuxEventServices.h"
 #include "tap/TapWorker.h"
 
 #include <gtest/gtest.h>

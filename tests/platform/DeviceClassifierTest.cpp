@@ -2,7 +2,7 @@
 // makes of each: only pointers with a horizontal wheel and touchpads with
 // multi-touch slots are taken.
 
-#include "platform/linux/DeviceClassifier.h"
+#include "platform/linux/input/DeviceClassifier.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the test's own (no devices, so no kernel needed): run under
 // ThreadSanitizer with the worker's tests.
 
-#include "platform/linux/EvdevTap.h"
+#include "platform/linux/input/EvdevTap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The tap's watchdog with a loop played by the test: it reports a stall once,
 // never a loop that comes back in time, and sleeps while the loop waits.
 
-#include "platform/linux/TapWatchdog.h"
+#include "platform/linux/input/TapWatchdog.h"
 
 #include <gtest/gtest.h>
 

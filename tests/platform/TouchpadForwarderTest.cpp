@@ -4,8 +4,8 @@
 #include "PadFrame.h"
 #include "PipePair.h"
 #include "engine/ScrubTracker.h"
-#include "platform/linux/MultiTouchState.h"
-#include "platform/linux/TouchpadForwarder.h"
+#include "platform/linux/touchpad/MultiTouchState.h"
+#include "platform/linux/touchpad/TouchpadForwarder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // two-finger tracker makes of them.
 
 #include "PadFrame.h"
-#include "platform/linux/TwoFingerTracker.h"
+#include "platform/linux/touchpad/TwoFingerTracker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/InputFrame.h"
+#include "platform/linux/evdev/InputFrame.h"
 
 #include <cstdint>
 

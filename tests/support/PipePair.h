@@ -1,7 +1,7 @@
 #pragma once
 
 #include "InputEvents.h"
-#include "platform/linux/EventSource.h"
+#include "platform/linux/evdev/EventSource.h"
 
 #include <gtest/gtest.h>
 

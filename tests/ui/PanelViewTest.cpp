@@ -5,7 +5,7 @@
 
 #include "controller/ScrubController.h"
 #include "platform/FileRevealer.h"
-#include "platform/linux/XdgAutostart.h"
+#include "platform/linux/session/XdgAutostart.h"
 #include "ui/AccessBanner.h"
 #include "ui/AppRow.h"
 #include "ui/Banner.h"

@@ -13,10 +13,10 @@
 #include "GuestDevices.h"
 #include "InputNodes.h"
 
-#include "platform/linux/DeviceClassifier.h"
-#include "platform/linux/InputAccessCheck.h"
-#include "platform/linux/LinuxEventServices.h"
-#include "platform/linux/TakenDevice.h"
+#include "platform/linux/access/InputAccessCheck.h"
+#include "platform/linux/input/DeviceClassifier.h"
+#include "platform/linux/input/LinuxEventServices.h"
+#include "platform/linux/input/TakenDevice.h"
 #include "tap/TapWorker.h"
 
 #include <libudev.h>

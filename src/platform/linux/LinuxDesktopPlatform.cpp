@@ -1,30 +1,26 @@
 #include "platform/linux/LinuxDesktopPlatform.h"
 
-#include "platform/linux/FocusCombiner.h"
-#include "platform/linux/InstalledEditors.h"
-#include "platform/linux/LinuxEventServices.h"
-#include "platform/linux/LinuxInputAccess.h"
-#include "platform/linux/NativeFocusChoice.h"
-#include "platform/linux/PlatformLog.h"
-#include "platform/linux/TerminationSignals.h"
-#include "platform/linux/X11Connection.h"
-#include "platform/linux/X11FocusTracker.h"
-#include "platform/linux/X11ModifierTracker.h"
-#include "platform/linux/X11FrontPointerTarget.h"
-#include "platform/linux/X11PointerTarget.h"
+#include "platform/linux/access/LinuxInputAccess.h"
+#include "platform/linux/apps/InstalledEditors.h"
+#include "platform/linux/compositor/CompositorFocusChoice.h"
+#include "platform/linux/focus/FocusCombiner.h"
+#include "platform/linux/focus/FocusLog.h"
+#include "platform/linux/focus/FrontPointerTarget.h"
+#include "platform/linux/input/LinuxEventServices.h"
+#include "platform/linux/session/TerminationSignals.h"
+#include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11FocusTracker.h"
+#include "platform/linux/x11/X11ModifierTracker.h"
+#include "platform/linux/x11/X11PointerTarget.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
-#include <QTimer>
 
 #include <utility>
 
 namespace {
 
-const QString trayWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
-constexpr const char* xembedTraySelection = "_NET_SYSTEM_TRAY_S%d";
+// The desktop as a whole: no display, and what the tap thread reports.
+Q_LOGGING_CATEGORY(lcPlatform, "brisko.platform", QtInfoMsg)
 
 // How long a gesture's start may wait to learn the window under the pointer.
 // A millisecond is many round trips to a local display; a remote one (ssh -X)
@@ -71,6 +67,7 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     : modifiers(std::make_shared<ModifierSource>())
     , x11(std::make_unique<X11Connection>())
     , waylandSession(qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    , tray(*x11)
 {
     std::shared_ptr<X11FocusTracker> x11Focus;
     if (x11->isConnected()) {
@@ -92,7 +89,7 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     // A scroll addressed to a window of another process than the front one
     // passes; without a display that cannot be told, and nothing is scrubbed anyway.
     if (x11->isConnected())
-        options.pointerTarget = std::make_shared<X11FrontPointerTarget>(
+        options.pointerTarget = std::make_shared<FrontPointerTarget>(
             std::make_shared<X11PointerTarget>(*x11, pointerLookupBudget()), front->frontIsX11Window());
     options.warn = [](std::string_view line) {
         qCWarning(lcPlatform).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
@@ -110,10 +107,10 @@ bool LinuxDesktopPlatform::claimOnlyInstance()
     // Only the one Brisko of the session follows the compositor: a source may
     // load code into it that reports to Brisko's name, and a second launch
     // would replace the first one's.
-    if (std::unique_ptr<NativeFocusSource> native = chooseNativeFocusSource()) {
+    if (std::unique_ptr<CompositorFocusSource> source = chooseCompositorFocusSource()) {
         qCInfo(lcFocus).noquote() << "following the compositor's focus reports through the"
-                                  << QString::fromUtf8(native->name().data(), static_cast<qsizetype>(native->name().size()));
-        front->follow(std::move(native));
+                                  << QString::fromUtf8(source->name().data(), static_cast<qsizetype>(source->name().size()));
+        front->follow(std::move(source));
     }
     return true;
 }
@@ -146,7 +143,7 @@ std::shared_ptr<InputAccess> LinuxDesktopPlatform::inputAccess()
 
 QString LinuxDesktopPlatform::frontApplicationNotice() const
 {
-    if (front->nativeLive())
+    if (front->compositorLive())
         return {};
     if (!x11->isConnected())
         return QStringLiteral("Scrubbing needs an X11 or XWayland session: Brisko cannot tell which window is in front.");
@@ -163,37 +160,12 @@ HostAppSet LinuxDesktopPlatform::installedHostApps() const
 
 bool LinuxDesktopPlatform::trayPresent()
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return (bus.isConnected() && bus.interface()->isServiceRegistered(trayWatcherName))
-        || x11->selectionOwned(xembedTraySelection);
+    return tray.present();
 }
 
 void LinuxDesktopPlatform::watchForTray(std::function<void()> appeared)
 {
-    // Both signs of a tray may arrive together; the first one counts.
-    auto once = [this, appeared = std::move(appeared), done = std::make_shared<bool>(false)] {
-        if (std::exchange(*done, true))
-            return;
-        trayWatcher.reset();
-        trayPoll.reset();
-        appeared();
-    };
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        trayWatcher = std::make_unique<QDBusServiceWatcher>(trayWatcherName, bus,
-                                                            QDBusServiceWatcher::WatchForRegistration);
-        QObject::connect(trayWatcher.get(), &QDBusServiceWatcher::serviceRegistered, trayWatcher.get(),
-                         [once] { QTimer::singleShot(0, once); });
-    }
-    if (x11->isConnected()) {
-        trayPoll = std::make_unique<QTimer>();
-        trayPoll->setInterval(trayLookInterval);
-        QObject::connect(trayPoll.get(), &QTimer::timeout, trayPoll.get(), [this, once] {
-            if (x11->selectionOwned(xembedTraySelection))
-                QTimer::singleShot(0, once);
-        });
-        trayPoll->start();
-    }
+    tray.watch(std::move(appeared));
 }
 
 bool LinuxDesktopPlatform::releaseInput(std::chrono::milliseconds limit)

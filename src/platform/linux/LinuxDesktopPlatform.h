@@ -1,10 +1,11 @@
 #pragma once
 
 #include "platform/DesktopPlatform.h"
-#include "platform/linux/FileManagerRevealer.h"
-#include "platform/linux/ScreenTrayAppearance.h"
-#include "platform/linux/SessionBusInstance.h"
-#include "platform/linux/XdgAutostart.h"
+#include "platform/linux/session/FileManagerRevealer.h"
+#include "platform/linux/session/ScreenTrayAppearance.h"
+#include "platform/linux/session/SessionBusInstance.h"
+#include "platform/linux/session/TrayDetection.h"
+#include "platform/linux/session/XdgAutostart.h"
 
 #include <memory>
 
@@ -12,8 +13,6 @@ class FocusCombiner;
 class LinuxEventServices;
 class LinuxInputAccess;
 class ModifierSource;
-class QDBusServiceWatcher;
-class QTimer;
 class TerminationSignals;
 class X11Connection;
 class X11FocusTracker;
@@ -27,10 +26,6 @@ class X11ModifierTracker;
 // Threading: main thread only (the event services go on to the tap thread).
 class LinuxDesktopPlatform : public DesktopPlatform {
 public:
-    // How often a missing XEmbed tray is looked for: it announces itself to
-    // nobody that Brisko listens to.
-    static constexpr std::chrono::milliseconds trayLookInterval{2000};
-
     explicit LinuxDesktopPlatform(Hooks hooks);
     ~LinuxDesktopPlatform() override;
 
@@ -63,7 +58,6 @@ private:
     XdgAutostart autostart;
     FileManagerRevealer revealer;
     ScreenTrayAppearance trayLook;
-    std::unique_ptr<QDBusServiceWatcher> trayWatcher;
-    std::unique_ptr<QTimer> trayPoll;
+    TrayDetection tray;
     std::unique_ptr<TerminationSignals> termination;
 };

@@ -1,0 +1,35 @@
+#include "platform/linux/compositor/CompositorFocusChoice.h"
+
+#include "platform/linux/compositor/GnomeShellExtensionFocusSource.h"
+#include "platform/linux/compositor/HyprlandSocketFocusSource.h"
+#include "platform/linux/compositor/KWinScriptFocusSource.h"
+#include "platform/linux/compositor/WlrootsToplevelFocusSource.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+namespace {
+
+bool onSessionBus(const char* name)
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()->isServiceRegistered(QString::fromLatin1(name));
+}
+
+} // namespace
+
+std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource()
+{
+    if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return nullptr;
+    if (const std::optional<QString> folder = HyprlandSocketFocusSource::socketFolderFromEnvironment())
+        return std::make_unique<HyprlandSocketFocusSource>(*folder);
+    if (onSessionBus(KWinScriptFocusSource::compositorName))
+        return std::make_unique<KWinScriptFocusSource>();
+    // Live only once Brisko's extension answers; until then XWayland tells.
+    if (onSessionBus(GnomeShellExtensionFocusSource::compositorName))
+        return std::make_unique<GnomeShellExtensionFocusSource>();
+    if (WlrootsToplevelFocusSource::offered())
+        return std::make_unique<WlrootsToplevelFocusSource>();
+    return nullptr;
+}

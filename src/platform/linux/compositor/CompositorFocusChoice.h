@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/linux/compositor/CompositorFocusSource.h"
+
+#include <memory>
+
+// The compositor's own focus report that this session offers, found by asking
+// the session: nothing outside Wayland (X11 tells all there), then Hyprland's
+// socket, KWin or GNOME Shell on the session bus, the wlroots protocol in the
+// compositor's registry. Nothing when none is there; XWayland alone then tells.
+std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource();

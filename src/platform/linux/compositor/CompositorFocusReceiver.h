@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/linux/compositor/BusNameOwnerWatch.h"
+#include "platform/linux/compositor/CompositorWindow.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+// Where a compositor's own code (a KWin script, a GNOME Shell extension)
+// reports the focused window: an object on Brisko's connection to the session
+// bus. Any client of the bus can call it, so a report is taken only from the
+// connection that owns the compositor's well-known name at that moment;
+// anybody else gets AccessDenied and changes nothing.
+//
+// Threading: main thread only.
+class CompositorFocusReceiver : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.brisko.Brisko.Focus")
+
+public:
+    static constexpr const char* objectPath = "/org/brisko/Brisko/Focus";
+
+    using Handler = std::function<void(const std::optional<CompositorWindow>&)>;
+
+    // `compositor` follows the compositor's name; it outlives the receiver.
+    CompositorFocusReceiver(QDBusConnection bus, const BusNameOwnerWatch& compositor);
+    ~CompositorFocusReceiver() override;
+
+    // Puts the object on the bus; false when the path is taken already.
+    bool attach(Handler handler);
+
+public Q_SLOTS:
+    // The pid is signed, as pid_t is and as KWin's callDBus sends a
+    // JavaScript integer (int32). 0 or less: not known.
+    Q_SCRIPTABLE void WindowActivated(const QString& appId, const QString& instance, const QString& sandboxId,
+                                      int pid);
+    Q_SCRIPTABLE void NothingActivated();
+
+private:
+    bool fromCompositor();
+
+    QDBusConnection bus;
+    const BusNameOwnerWatch& compositor;
+    Handler reported;
+    bool attached = false;
+};

@@ -1,0 +1,3 @@
+#include "platform/linux/compositor/CompositorLog.h"
+
+Q_LOGGING_CATEGORY(lcCompositor, "brisko.compositor", QtInfoMsg)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/linux/compositor/CompositorFocusSource.h"
+
+#include <optional>
+
+// Between a compositor's focus reports and a source's listener. A compositor
+// script reports the current focus as it starts, before its start is
+// confirmed (KWin answers run() after the script's first lines ran); held
+// back until then, that report reaches the listener right after it hears the
+// source went live. While not live nothing passes, and going down forgets
+// what the old compositor said.
+//
+// Threading: main thread only.
+class FocusReportGate {
+public:
+    void setListener(CompositorFocusSource::Listener listener) { heard = std::move(listener); }
+
+    void report(const std::optional<CompositorWindow>& window);
+    void setLive(bool live);
+    bool live() const { return isLive; }
+
+private:
+    CompositorFocusSource::Listener heard;
+    bool isLive = false;
+    // The latest report while not live: outer empty when there was none.
+    std::optional<std::optional<CompositorWindow>> heldBack;
+};

@@ -1,0 +1,89 @@
+#include "platform/linux/input/WheelForwarder.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+bool isSynReport(const input_event& event)
+{
+    return event.type == EV_SYN && event.code == SYN_REPORT;
+}
+
+} // namespace
+
+WheelForwarder::Status WheelForwarder::readAvailable(EventSource& source, WheelHandler onWheel)
+{
+    input_event event{};
+    while (true) {
+        bool written = true;
+        switch (source.next(event)) {
+        case EventSource::Read::empty:
+            return Status::drained;
+        case EventSource::Read::gone:
+            return Status::vanished;
+        case EventSource::Read::repair:
+            written = takeRepair(event);
+            break;
+        case EventSource::Read::event:
+            if (event.type == EV_SYN && event.code == SYN_DROPPED) {
+                // What is pending is incomplete; the repair that follows
+                // stands in for what was lost.
+                pending.count = 0;
+                continue;
+            }
+            written = take(event, onWheel);
+            break;
+        }
+        if (!written)
+            return Status::cloneBroken;
+    }
+}
+
+bool WheelForwarder::take(const input_event& event, WheelHandler onWheel)
+{
+    pending.events[pending.count++] = event;
+    if (isSynReport(event)) {
+        const InputFrame* toWrite = &pending;
+        if (WheelFrames::hasWheelMovement(pending)) {
+            const WheelFilter wheelFilter = onWheel(pending);
+            if (wheelFilter != WheelFilter::forwardAll) {
+                WheelFrames::filter(pending, wheelFilter, outgoing);
+                toWrite = &outgoing;
+            }
+        }
+        const bool written = write(*toWrite);
+        pending.count = 0;
+        return written;
+    }
+    if (pending.full()) {
+        // A frame longer than any pointer sends: pass what came so far as it is.
+        const bool written = write(pending);
+        pending.count = 0;
+        return written;
+    }
+    return true;
+}
+
+bool WheelForwarder::takeRepair(const input_event& event)
+{
+    // States, not movement: passed on whole, never to the worker.
+    pending.events[pending.count++] = event;
+    if (!isSynReport(event) && !pending.full())
+        return true;
+    const bool written = write(pending);
+    pending.count = 0;
+    return written;
+}
+
+bool WheelForwarder::write(const InputFrame& frame)
+{
+    if (frame.count == 0)
+        return true;
+    const std::size_t bytes = frame.count * sizeof(input_event);
+    ssize_t written;
+    do {
+        written = ::write(clone, frame.events.data(), bytes);
+    } while (written < 0 && errno == EINTR);
+    return written == static_cast<ssize_t>(bytes);
+}

@@ -1,0 +1,3 @@
+#include "platform/linux/session/SessionLog.h"
+
+Q_LOGGING_CATEGORY(lcSession, "brisko.session", QtInfoMsg)

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/FunctionRef.h"
+#include "engine/ScrollSample.h"
+#include "platform/linux/evdev/EventSource.h"
+#include "platform/linux/evdev/ForwardStatus.h"
+#include "platform/linux/evdev/InputFrame.h"
+#include "platform/linux/touchpad/ContactEditor.h"
+#include "platform/linux/touchpad/FlickMomentum.h"
+#include "platform/linux/touchpad/MultiTouchState.h"
+#include "platform/linux/touchpad/TwoFingerTracker.h"
+
+#include <array>
+#include <bitset>
+#include <optional>
+
+// Takes a grabbed touchpad's events and writes them to its copy, frame by
+// frame, showing the desktop exactly what the scrub leaves it. Two-finger
+// gestures become scroll samples for the worker, whose verdict decides what the
+// copy shows of the fingers:
+// - a gesture outside the scrubbed application passes untouched;
+// - while it is being judged, its sideways movement is held back, so the
+//   desktop cannot scroll sideways before the decision;
+// - once it is a scrub, no finger moves on the copy, no click reaches the
+//   desktop, and a lift that the desktop could take for a two-finger tap is
+//   held back until its tap time has passed.
+// A scrubbed flick coasts on (FlickMomentum) until it slows down, a finger
+// lands, or the worker says stop.
+//
+// Threading: one thread (the tap thread). No allocation after construction.
+class TouchpadForwarder {
+public:
+    struct Verdict {
+        ContactEditor::Hold hold = ContactEditor::Hold::nothing;
+        bool stopCoasting = false;
+    };
+    using SampleHandler = FunctionRef<Verdict(const ScrollSample&)>;
+    using Status = ForwardStatus;
+
+    // libinput takes two fingers lifted within 180 ms of landing for a tap;
+    // a lift is held back until this long after the last finger landed.
+    static constexpr double tapWindow = 0.250; // s
+    // libinput's tap ends after 1.3 mm of motion. A gesture whose motion was
+    // held back from the copy by more than this may not end as a tap there.
+    static constexpr double tapMotionMillimetres = 1.0;
+
+    // `device` is what the pad holds now, `shown` what its copy shows (its
+    // state when it was made).
+    TouchpadForwarder(int cloneFd, TwoFingerTracker::Geometry geometry, const MultiTouchState& device,
+                      const MultiTouchState& shown);
+
+    // Forwards everything the source has now.
+    Status readAvailable(EventSource& source, SampleHandler onSample);
+    // When onTime() is next due (seconds on the frames' clock), if ever.
+    std::optional<double> deadline() const;
+    // Does what is due by `now`: a held lift reaches the copy, coasting moves on.
+    Status onTime(double now, SampleHandler onSample);
+
+private:
+    class Writer;
+
+    bool handleFrame(const InputFrame& frame, SampleHandler onSample);
+    void stopCoasting(double time, SampleHandler onSample);
+    bool forward(const input_event& event, Writer& writer);
+    bool releaseHeldFrames();
+
+    const int clone;
+    TwoFingerTracker tracker;
+    ContactEditor editor;
+    FlickMomentum momentum;
+    MultiTouchState shownState;    // what the copy shows
+    MultiTouchState intendedState; // what it will show once held frames are let through
+    std::optional<double> holdUntil;
+    double lastLanding = 0;
+    std::bitset<BTN_TASK - BTN_LEFT + 1> swallowedButtons;
+    InputFrame pending;
+};
