@@ -5,15 +5,15 @@
 #include "platform/linux/evdev/ForwardStatus.h"
 #include "platform/linux/input/WheelFrames.h"
 
-// Takes a grabbed wheel pointer's events, assembles them into frames and writes each
-// frame to the device's clone: frames with wheel movement as the handler
-// decides, every other frame unchanged, and after a drop the source's repair.
+// Takes a grabbed wheel pointer's events, assembles them into frames and
+// writes each frame to the device's clone: frames with wheel movement as the
+// handler decides, every other frame unchanged, and after a drop the source's
+// repair.
 //
 // Threading: one thread (the tap thread). Owns nothing.
 class WheelForwarder {
 public:
     using WheelHandler = FunctionRef<WheelFilter(const InputFrame&)>;
-
     using Status = ForwardStatus;
 
     explicit WheelForwarder(int cloneFd) : clone(cloneFd) {}
