@@ -63,7 +63,12 @@ mkdir -p "$work/source/brisko"
 # The tree as it is now, edits included, without build folders or git's data.
 tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/.debhelper \
   -cf - . | tar -C "$work/source/brisko" -xf -
-(cd "$work/source/brisko" && dpkg-buildpackage -us -uc -b -j2) > "$work/dpkg-buildpackage.log" 2>&1 || {
+# Through ccache when it is installed, as the other builds.
+(
+  . "$source_dir/scripts/ccache-env.sh" "$work/source/brisko"
+  export CMAKE_C_COMPILER_LAUNCHER=$launcher CMAKE_CXX_COMPILER_LAUNCHER=$launcher
+  cd "$work/source/brisko" && dpkg-buildpackage -us -uc -b -j2
+) > "$work/dpkg-buildpackage.log" 2>&1 || {
   tail -n 40 "$work/dpkg-buildpackage.log"
   echo "FAIL dpkg-buildpackage (log: $work/dpkg-buildpackage.log)"
   exit 1
