@@ -7,11 +7,11 @@
 #   - lintian finds no error and no warning that debian/brisko.lintian-overrides
 #     does not justify; appstreamcli and desktop-file-validate accept the files
 #     as installed;
-#   - in a fresh Debian 12 root (debootstrap --variant=minbase) that holds its
-#     declared dependencies only (no recommends), so they are proven
-#     sufficient, apt-get installs it; brisko --selftest-tracker passes there;
-#     dpkg -L lists exactly tests/package/expected-files.txt; removing and
-#     purging leave nothing named after Brisko anywhere in the root.
+#   - a fresh Debian 12 root (debootstrap --variant=minbase) holds its declared
+#     dependencies and no more (no recommends), so they are proven sufficient;
+#     apt-get installs it there; brisko --selftest-tracker passes there; dpkg -L
+#     lists exactly tests/package/expected-files.txt; removing and purging
+#     leave nothing named after Brisko anywhere in the root.
 #
 #   tests/package/test-package.sh [BUILD_DIR]     (default: build)
 #
@@ -19,7 +19,8 @@
 # The root with the dependencies installed is kept as a tarball in the shared
 # cache folder (scripts/cache-dir.sh), named after the package's dependency
 # list, so a package that depends on something else gets a root of its own;
-# every run unpacks a copy afresh and installs the .deb into it.
+# every run unpacks a copy afresh, brings it up to date with the mirror and
+# installs the .deb into it.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -154,7 +155,11 @@ enter_root
 cp "$deb" "$root/tmp/"
 
 echo "-- installing with the declared dependencies only"
-in_root apt-get install -y --no-install-recommends "/tmp/$(basename "$deb")" > "$work/apt.log" 2>&1 || {
+# The kept root may be older than the mirror: Debian's updates since it was
+# made reach it here, as they would reach a root made today.
+{ in_root apt-get -qq update && in_root apt-get -y upgrade; } > "$work/apt.log" 2>&1 ||
+  { tail -n 30 "$work/apt.log"; echo "FAIL bringing the root up to date (log: $work/apt.log)"; exit 1; }
+in_root apt-get install -y --no-install-recommends "/tmp/$(basename "$deb")" >> "$work/apt.log" 2>&1 || {
   tail -n 30 "$work/apt.log"
   echo "FAIL apt-get install ./$(basename "$deb") (log: $work/apt.log)"
   exit 1
