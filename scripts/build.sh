@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of Brisko:
+# Configures and builds one flavour of Brisko, through ccache when it is
+# installed (scripts/ccache-env.sh):
 #   build.sh DIR [cmake -D arguments] [--target NAME]
 set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 shift
 configure=()
@@ -12,5 +14,7 @@ while [ $# -gt 0 ]; do
     *) configure+=("$1"); shift ;;
   esac
 done
-cmake -S "$(dirname "$0")/.." -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_WERROR=ON "${configure[@]}" >/dev/null
+. "$source_dir/scripts/ccache-env.sh" "$source_dir"
+cmake -S "$source_dir" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_WERROR=ON \
+  -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" "${configure[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)" "${build[@]}"

@@ -15,7 +15,7 @@ packages=(
 if [ "$purpose" = test ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev ccache
     qemu-system-x86 busybox-static cpio
     libxcb-xtest0-dev libxcb-xinput-dev
     xvfb xauth xdotool x11-utils dbus trayer openbox fonts-dejavu-core imagemagick

@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Brisko and runs every test: a plain build,
-# the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer, and
-# the threaded worker tests under ThreadSanitizer, and a minute of fuzzing of the
-# update feed's reader.
+# the suite again under AddressSanitizer + UndefinedBehaviorSanitizer (less the
+# VMs, and the real compositors whose part it reaches through fakes), the
+# threaded worker tests under ThreadSanitizer, and a minute of fuzzing of the
+# update feed's reader. The builds go through ccache, and what the VMs and the
+# package test download is kept, all in scripts/cache-dir.sh's folder, so a
+# later run, from a fresh clone too, starts warm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
-# Every test of a build; the VMs and the headless compositors after the rest,
-# one at a time. Under software emulation a VM that other work slows down
-# forwards a touchpad's events late, and libinput takes the bunched moves for a
-# jump; a compositor busy starting may let an activation pass. Each of those
-# may take a second run (its first failure stays in the output).
-run_suite() {
-  ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -LE 'compositor|vm'
-  ctest --test-dir "$1" --output-on-failure -L 'compositor|vm' --repeat until-pass:2
-}
-
 echo "== plain build"
 scripts/build.sh build
-run_suite build
+ctest --test-dir build --output-on-failure -j "$(nproc)" -LE 'compositor|vm'
+# The VMs and the headless compositors after the rest, one at a time. Under
+# software emulation a VM that other work slows down forwards a touchpad's
+# events late, and libinput takes the bunched moves for a jump; a compositor
+# busy starting may let an activation pass. Each of those may take a second run
+# (its first failure stays in the output).
+ctest --test-dir build --output-on-failure -L 'compositor|vm' --repeat until-pass:2
 echo "== the side wheel on the desktop's input stack, in the VM"
 grep -E '^(PASS|FAIL|KNOWN) |known faults|passed, |Brisko idle' build/test-artifacts/desktop-vm-side-wheel/console.log | tr -d '\r'
 cat build/test-artifacts/desktop-vm-side-wheel/timing.txt
@@ -30,9 +29,15 @@ cat build/test-artifacts/desktop-vm-touchpad/timing.txt
 echo "== the Debian package, built, installed into a fresh Debian 12 root and purged"
 tests/package/test-package.sh build
 
+# Of the real compositors' tests only KWin's and GNOME Shell's: what of
+# Brisko's the others reach, the X11 focus under XWayland, the wlroots window
+# list, the tray and the panel, runs under the sanitizers in the tests with X11,
+# a fake compositor or a tray of their own. (The sanitizer build has no VM
+# tests: too slow there.)
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DBRISKO_SANITIZE="address;undefined" -DBRISKO_BUILD_BENCHMARKS=OFF
-run_suite build-asan
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE compositor
+ctest --test-dir build-asan --output-on-failure -L no-fake --repeat until-pass:2
 
 echo "== ThreadSanitizer (worker and watchdog)"
 scripts/build.sh build-tsan -DBRISKO_SANITIZE=thread -DBRISKO_BUILD_BENCHMARKS=OFF --target tap_tests \

@@ -7,17 +7,20 @@
 #   - lintian finds no error and no warning that debian/brisko.lintian-overrides
 #     does not justify; appstreamcli and desktop-file-validate accept the files
 #     as installed;
-#   - in a fresh Debian 12 root (debootstrap --variant=minbase), apt-get installs
-#     it with its declared dependencies only (no recommends), so they are proven
-#     sufficient; brisko --selftest-tracker passes there; dpkg -L lists exactly
-#     tests/package/expected-files.txt; removing and purging leave nothing named
-#     after Brisko anywhere in the root.
+#   - a fresh Debian 12 root (debootstrap --variant=minbase) holds its declared
+#     dependencies and no more (no recommends), so they are proven sufficient;
+#     apt-get installs it there; brisko --selftest-tracker passes there; dpkg -L
+#     lists exactly tests/package/expected-files.txt; removing and purging
+#     leave nothing named after Brisko anywhere in the root.
 #
 #   tests/package/test-package.sh [BUILD_DIR]     (default: build)
 #
 # Needs root (debootstrap, chroot, mount) and the network (the Debian mirror).
-# The pristine root is kept as a tarball under BUILD_DIR/package-test and
-# unpacked afresh for every run.
+# The root with the dependencies installed is kept as a tarball in the shared
+# cache folder (scripts/cache-dir.sh), named after the package's dependency
+# list, so a package that depends on something else gets a root of its own;
+# every run unpacks a copy afresh, brings it up to date with the mirror and
+# installs the .deb into it.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -61,7 +64,12 @@ mkdir -p "$work/source/brisko"
 # The tree as it is now, edits included, without build folders or git's data.
 tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/.debhelper \
   -cf - . | tar -C "$work/source/brisko" -xf -
-(cd "$work/source/brisko" && dpkg-buildpackage -us -uc -b -j2) > "$work/dpkg-buildpackage.log" 2>&1 || {
+# Through ccache when it is installed, as the other builds.
+(
+  . "$source_dir/scripts/ccache-env.sh" "$work/source/brisko"
+  export CMAKE_C_COMPILER_LAUNCHER=$launcher CMAKE_CXX_COMPILER_LAUNCHER=$launcher
+  cd "$work/source/brisko" && dpkg-buildpackage -us -uc -b -j2
+) > "$work/dpkg-buildpackage.log" 2>&1 || {
   tail -n 40 "$work/dpkg-buildpackage.log"
   echo "FAIL dpkg-buildpackage (log: $work/dpkg-buildpackage.log)"
   exit 1
@@ -87,40 +95,70 @@ appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/org.brisko.Bri
   fail "appstreamcli validate"
 desktop-file-validate "$work/unpacked/usr/share/applications/brisko.desktop" || fail "desktop-file-validate"
 
-echo "-- a fresh Debian 12 root"
-root=$work/root
-pristine=$work/bookworm-minbase.tar
+echo "-- a fresh Debian 12 root with the declared dependencies"
+depends=$(dpkg-deb -f "$deb" Depends)
+cache=$("$source_dir/scripts/cache-dir.sh" package)
+key=$(printf '%s\n' "bookworm minbase $mirror" "$depends" | sha256sum | cut -c1-16)
+pristine=$cache/bookworm-minbase-$key.tar
 cleanup() {
-  if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc"; fi
+  local mounted
+  for mounted in "$work/root/proc" "$cache/debootstrap/proc"; do
+    if mountpoint -q "$mounted" 2>/dev/null; then umount "$mounted"; fi
+  done
 }
 trap cleanup EXIT
 cleanup
+in_root() {
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 "$@"
+}
+# Ready to run apt and the package's scripts: proc, the name server, and no
+# service starting inside, as the root is not a running system.
+enter_root() {
+  mount -t proc proc "$root/proc"
+  cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+  printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d"
+  chmod 0755 "$root/usr/sbin/policy-rc.d"
+}
+# One run at a time makes or unpacks the root; the lock goes with the process.
+exec {lock}> "$cache/.lock"
+flock "$lock"
 if [ ! -f "$pristine" ]; then
-  rm -rf "$work/debootstrap"
-  debootstrap --variant=minbase bookworm "$work/debootstrap" "$mirror" > "$work/debootstrap.log" 2>&1 || {
+  echo "making it, once for these dependencies: $depends"
+  root=$cache/debootstrap
+  rm -rf "$root"
+  debootstrap --variant=minbase bookworm "$root" "$mirror" > "$work/debootstrap.log" 2>&1 || {
     tail -n 20 "$work/debootstrap.log"
     echo "FAIL debootstrap (log: $work/debootstrap.log)"
     exit 1
   }
-  tar -C "$work/debootstrap" -cf "$pristine.partial" .
+  enter_root
+  { in_root apt-get -qq update && in_root apt-get satisfy -y --no-install-recommends "$depends"; } \
+    > "$work/apt-dependencies.log" 2>&1 || {
+    tail -n 30 "$work/apt-dependencies.log"
+    echo "FAIL installing the declared dependencies (log: $work/apt-dependencies.log)"
+    exit 1
+  }
+  in_root apt-get clean
+  umount "$root/proc"
+  rm "$root/usr/sbin/policy-rc.d"
+  rm -f "$cache"/bookworm-minbase-*.tar
+  tar -C "$root" -cf "$pristine.partial" .
   mv "$pristine.partial" "$pristine"
-  rm -rf "$work/debootstrap"
+  rm -rf "$root"
 fi
+root=$work/root
 rm -rf "$root"
 mkdir -p "$root"
 tar -C "$root" -xf "$pristine"
-mount -t proc proc "$root/proc"
-cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-# No service starts inside the root: it is not a running system.
-printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d"
-chmod 0755 "$root/usr/sbin/policy-rc.d"
+exec {lock}>&-
+enter_root
 cp "$deb" "$root/tmp/"
-in_root() {
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 "$@"
-}
 
 echo "-- installing with the declared dependencies only"
-in_root apt-get -qq update > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; echo "FAIL apt-get update"; exit 1; }
+# The kept root may be older than the mirror: Debian's updates since it was
+# made reach it here, as they would reach a root made today.
+{ in_root apt-get -qq update && in_root apt-get -y upgrade; } > "$work/apt.log" 2>&1 ||
+  { tail -n 30 "$work/apt.log"; echo "FAIL bringing the root up to date (log: $work/apt.log)"; exit 1; }
 in_root apt-get install -y --no-install-recommends "/tmp/$(basename "$deb")" >> "$work/apt.log" 2>&1 || {
   tail -n 30 "$work/apt.log"
   echo "FAIL apt-get install ./$(basename "$deb") (log: $work/apt.log)"

@@ -9,7 +9,8 @@
 #
 #   run-in-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]
 #
-# CACHE_DIR keeps the kernel and the package layer between runs. OUT_DIR is
+# CACHE_DIR keeps the kernel and the package layer between runs (the tests use
+# scripts/cache-dir.sh's vm folder, shared by every clone). OUT_DIR is
 # shared writable and appears in the guest as /vm-out; the guest's console is
 # left there as console.log. Needs qemu-system-x86, busybox-static and cpio.
 set -euo pipefail
@@ -21,8 +22,13 @@ out=$(mkdir -p "$2" && cd "$2" && pwd)
 shift 2
 
 guest_packages=(udev xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput jwm libinput-tools)
+# Clones of the checkout may share the cache: one run fetches at a time, and
+# none replaces the layer while a VM runs on it.
+exec {lock}> "$cache/.lock"
+flock "$lock"
 "$here/fetch-kernel.sh" "$cache"
 layer=$("$here/fetch-guest-layer.sh" "$cache" "${guest_packages[@]}")
+flock -s "$lock"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
