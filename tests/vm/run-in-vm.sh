@@ -23,7 +23,8 @@ shift 2
 
 guest_packages=(udev xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput jwm libinput-tools)
 # Clones of the checkout may share the cache: one run fetches at a time, and
-# none replaces the layer while a VM runs on it.
+# none replaces the layer while a VM runs on it. So the VMs of two clones run
+# one after the other, which also spares each the other's load.
 exec {lock}> "$cache/.lock"
 flock "$lock"
 "$here/fetch-kernel.sh" "$cache"
