@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -41,19 +42,22 @@ std::vector<std::string> DeviceDiscovery::eventNodes() const
 
 std::vector<DeviceDiscovery::Found> DeviceDiscovery::scan(const std::vector<std::string>& known)
 {
-    const std::vector<std::string> nodes = eventNodes();
+    std::vector<std::pair<std::string, std::string>> present; // node, identity
+    for (std::string& node : eventNodes()) {
+        std::string identity = nodeIdentity(node);
+        present.emplace_back(std::move(node), std::move(identity));
+    }
     std::set<std::string> stillIgnored;
     {
         const std::lock_guard guard(ignoredLock);
-        for (const std::string& node : nodes) {
-            if (const std::string identity = nodeIdentity(node); ignoredNodes.contains(identity))
+        for (const auto& [node, identity] : present) {
+            if (ignoredNodes.contains(identity))
                 stillIgnored.insert(identity);
         }
         ignoredNodes = stillIgnored;
     }
     std::vector<Found> found;
-    for (const std::string& node : nodes) {
-        const std::string identity = nodeIdentity(node);
+    for (const auto& [node, identity] : present) {
         if (std::find(known.begin(), known.end(), node) != known.end() || stillIgnored.contains(identity))
             continue;
         const std::optional<DeviceTraits> traits =
