@@ -32,7 +32,7 @@ public:
     void zeroAllDeltas(TapEvent& event) override { event.dx = event.dy = 0; }
     void stopMomentum(TapEvent&) override {}
     void postFrameKey(FrameKey key, bool down) override { benchmark::DoNotOptimize(key), benchmark::DoNotOptimize(down); }
-    double uptime() override { return now; }
+    double eventTime(const TapEvent&) override { return now; }
 };
 
 void BM_TapWorkerScrollEvent(benchmark::State& state)

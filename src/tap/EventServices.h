@@ -100,6 +100,10 @@ public:
     // A key that cannot be posted is skipped silently.
     virtual void postFrameKey(FrameKey key, bool down) = 0;
 
-    // Seconds since the system started, on a monotonic clock.
-    virtual double uptime() = 0;
+    // When the event happened: seconds since the system started, on a
+    // monotonic clock. The gesture's timing and the pause that ends a wheel
+    // roll are measured on it, so a backend that may hand events over late (a
+    // tap thread that was kept from running) answers the event's own time, not
+    // the time it is handled.
+    virtual double eventTime(const TapEvent& event) = 0;
 };

@@ -194,7 +194,7 @@ TapEvent* TapWorker::handle(TapEventType type, TapEvent* event)
     sample.phase = services->scrollPhase(*event);
     sample.momentumPhase = services->momentumPhase(*event);
     sample.modified = services->modifiersHeld(*event);
-    sample.time = services->uptime();
+    sample.time = services->eventTime(*event);
     const ScrollDeltas deltas = services->deltas(*event);
     sample.dx = deltas.dx;
     sample.dy = deltas.dy;

@@ -24,6 +24,8 @@ struct TapEvent {
     bool continuous = true;
     bool modifiers = false;
     std::int32_t target = 0;
+    // When it happened; without one, the scripted clock's `now` as it is handled.
+    std::optional<double> time;
 
     bool stripped = false;
     bool zeroed = false;
@@ -87,7 +89,7 @@ public:
     void zeroAllDeltas(TapEvent& event) override;
     void stopMomentum(TapEvent& event) override { event.momentumStopped = true; }
     void postFrameKey(FrameKey key, bool down) override;
-    double uptime() override { return now.load(); }
+    double eventTime(const TapEvent& event) override { return event.time.value_or(now.load()); }
 
     class Tap : public EventTap {
     public:

@@ -227,6 +227,34 @@ TEST_F(TapWorkerHandling, AsksForTheTargetProcessOnlyAtAnAdmission)
     EXPECT_EQ(services->targetQueries, 2) << "one trackpad gesture, one more question";
 }
 
+// A tap thread kept from running hands over what queued meanwhile all at once:
+// the pause that ends a roll is measured between the events themselves.
+TEST_F(TapWorkerHandling, RollsAreTimedByWhenTheyHappenedNotWhenTheyAreHandled)
+{
+    struct Case {
+        const char* what;
+        double happened[2];
+        double handled[2];
+        int rolls;
+    };
+    const Case cases[] = {
+        {"two rolls handled together after a stall", {10.0, 10.5}, {10.6, 10.6}, 2},
+        {"one roll whose second detent was handled late", {20.0, 20.05}, {20.0, 20.5}, 1},
+    };
+    worker->setFront(resolve);
+    int questions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 2; ++i) {
+            TapEvent detent = wheelLines(-1);
+            detent.time = c.happened[i];
+            scroll(detent, c.handled[i]);
+        }
+        questions += c.rolls;
+        EXPECT_EQ(services->targetQueries, questions) << "one question a roll";
+    }
+}
+
 TEST_F(TapWorkerHandling, FrontChangeMidGestureKeepsTheActionsButPostsNothing)
 {
     worker->setFront(resolve);

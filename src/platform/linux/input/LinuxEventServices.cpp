@@ -1,6 +1,5 @@
 #include "platform/linux/input/LinuxEventServices.h"
 
-#include "platform/linux/input/MonotonicClock.h"
 #include "platform/linux/input/TapEvent.h"
 
 #include <fcntl.h>
@@ -96,7 +95,7 @@ void LinuxEventServices::postFrameKey(FrameKey key, bool down)
     keyboard->post(key, down);
 }
 
-double LinuxEventServices::uptime()
+double LinuxEventServices::eventTime(const TapEvent& event)
 {
-    return MonotonicClock::seconds();
+    return event.time;
 }

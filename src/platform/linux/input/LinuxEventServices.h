@@ -54,7 +54,7 @@ public:
     void zeroAllDeltas(TapEvent& event) override;
     void stopMomentum(TapEvent& event) override;
     void postFrameKey(FrameKey key, bool down) override;
-    double uptime() override;
+    double eventTime(const TapEvent& event) override;
 
 private:
     const Options options;

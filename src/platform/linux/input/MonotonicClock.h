@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <ctime>
 
-// CLOCK_MONOTONIC: the clock the taken devices stamp their frames with, and
-// the worker's uptime.
+// CLOCK_MONOTONIC: the clock the taken devices stamp their frames with, which
+// the worker reads as the events' times.
 namespace MonotonicClock {
 
 inline std::int64_t nanoseconds()

@@ -11,6 +11,7 @@ struct TapEvent {
     ScrollDeltas deltas;
     std::int64_t phase = 0;
     std::int64_t momentumPhase = 0;
+    double time = 0; // the frame's own time, or the coasting tick's (CLOCK_MONOTONIC, s)
     bool stripped = false;
     bool zeroed = false;
     bool momentumStopped = false;

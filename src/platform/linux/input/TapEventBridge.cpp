@@ -8,7 +8,8 @@ TouchpadForwarder::Verdict TapEventBridge::sample(const ScrollSample& sample)
         return {.hold = ContactEditor::Hold::nothing, .stopCoasting = true};
     TapEvent event{.deltas = {.dx = sample.dx, .dy = sample.dy, .continuous = true},
                    .phase = sample.phase,
-                   .momentumPhase = sample.momentumPhase};
+                   .momentumPhase = sample.momentumPhase,
+                   .time = sample.time};
     const TapEvent* result = callback(TapEventType::scrollWheel, &event, userData);
     const ContactEditor::Hold hold = !result || event.zeroed ? ContactEditor::Hold::everything
                                      : event.stripped        ? ContactEditor::Hold::horizontal
@@ -20,7 +21,7 @@ WheelFilter TapEventBridge::wheel(const InputFrame& frame)
 {
     if (!enabled)
         return WheelFilter::forwardAll;
-    TapEvent event{.frame = &frame, .deltas = WheelFrames::wheelDeltas(frame)};
+    TapEvent event{.frame = &frame, .deltas = WheelFrames::wheelDeltas(frame), .time = InputFrames::timestamp(frame)};
     const TapEvent* result = callback(TapEventType::scrollWheel, &event, userData);
     if (!result || event.zeroed)
         return WheelFilter::withoutWheel;
