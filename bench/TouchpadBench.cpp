@@ -119,7 +119,8 @@ void BM_TouchpadForwarderFrame(benchmark::State& state)
 {
     ReplayedPad pad(swipe());
     const int copy = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    TouchpadForwarder forwarder(copy, {.xUnitsPerMillimetre = 40, .yUnitsPerMillimetre = 40}, MultiTouchState{}, MultiTouchState{});
+    TouchpadForwarder forwarder(copy, {.xUnitsPerMillimetre = 40, .yUnitsPerMillimetre = 40}, FingerRules{},
+                                MultiTouchState{}, MultiTouchState{});
     ScrubTracker engine;
     const ScrubTuning tuning;
     const auto judge = [&](const ScrollSample& sample) {

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -20,15 +23,34 @@ using InputEvents::Events;
 using PadFrames::Frame;
 using Hold = ContactEditor::Hold;
 
-// 40 units a millimetre on both axes: at 4 points a millimetre, 10 units are a
-// point and 100 units of the fingers' average travel are a frame.
-constexpr TwoFingerTracker::Geometry pad{40, 40};
+// 40 units a millimetre on both axes, five slots: at 4 points a millimetre, 10
+// units are a point and 100 units of the fingers' average travel are a frame.
+constexpr TwoFingerTracker::Geometry pad{40, 40, 5};
 
 Events eventsOf(const Frame& frame)
 {
     const InputFrame built = frame.build();
     return Events(built.events.begin(), built.events.begin() + static_cast<std::ptrdiff_t>(built.count));
 }
+
+// The pad's stream from a pipe, handed out the way libevdev hands out a repair
+// after the kernel dropped events: the SYN_DROPPED as an event, what follows
+// as repair until the test says the repair is over.
+class PadSource : public EventSource {
+public:
+    explicit PadSource(const int& fd) : pipe(fd) {}
+    bool repairing = false;
+    Read next(input_event& event) override
+    {
+        const Read read = pipe.next(event);
+        if (read != Read::event || (event.type == EV_SYN && event.code == SYN_DROPPED))
+            return read;
+        return repairing ? Read::repair : Read::event;
+    }
+
+private:
+    PipePair::PipeSource pipe;
+};
 
 // The forwarder between two pipes, with the scrub engine answering its samples
 // as the worker would, and the desktop's view of the copy.
@@ -42,14 +64,36 @@ public:
     Events copied;           // everything written to the copy
 
     // `device`: what the pad's slots hold when the copy is made.
-    explicit Rig(const MultiTouchState& device = {}) : forwarder(pipes.clone[1], pad, device, MultiTouchState{}) {}
-
-    void send(const Frame& frame)
+    explicit Rig(const MultiTouchState& device = {}, const FingerRules& rules = {})
+        : forwarder(pipes.clone[1], pad, rules, device, MultiTouchState{})
     {
-        pipes.send(eventsOf(frame));
-        ASSERT_EQ(forwarder.readAvailable(pipes.source, [this](const ScrollSample& s) { return judge(s); }),
+    }
+
+    void send(const Frame& frame) { sendTogether({frame}); }
+    // Frames that queued while the tap thread was kept from running: read in one go.
+    void sendTogether(const std::vector<Frame>& batch)
+    {
+        for (const Frame& frame : batch)
+            pipes.send(eventsOf(frame));
+        ASSERT_EQ(forwarder.readAvailable(source, [this](const ScrollSample& s) { return judge(s); }),
                   TouchpadForwarder::Status::drained);
         readCopy();
+    }
+    // The kernel dropped events; libevdev's repair brings the reader up to date.
+    void sendRepair(const std::vector<Frame>& repair)
+    {
+        input_event dropped{};
+        dropped.type = EV_SYN;
+        dropped.code = SYN_DROPPED;
+        pipes.send({dropped});
+        source.repairing = true;
+        sendTogether(repair);
+        source.repairing = false;
+    }
+    // A button of another device went down.
+    void mouseButton(double time)
+    {
+        forwarder.stopCoasting(time, [this](const ScrollSample& s) { return judge(s); });
     }
     void passTime(double now)
     {
@@ -94,13 +138,16 @@ private:
     }
     void readCopy()
     {
-        for (const input_event& event : pipes.received()) {
-            desktop.apply(event);
-            copied.push_back(event);
+        for (Events events = pipes.received(); !events.empty(); events = pipes.received()) {
+            for (const input_event& event : events) {
+                desktop.apply(event);
+                copied.push_back(event);
+            }
         }
     }
 
     PipePair::Pipes pipes;
+    PadSource source{pipes.device[0]};
     ScrubTracker engine;
     TouchpadForwarder forwarder;
 };
@@ -208,7 +255,7 @@ TEST(TouchpadForwarder, AScrubbedFlickLiftsOnTheCopyOnlyAfterTheTapTime)
     EXPECT_EQ(rig.copiedButtons(), 0);
 }
 
-TEST(TouchpadForwarder, FramesWhileALiftIsHeldArriveAsOneFrameOfWhereTheFingersAre)
+TEST(TouchpadForwarder, FramesWhileALiftIsHeldArriveInOrderWithTheirMovesAsOneFrame)
 {
     Rig rig;
     rig.momentumOn = false;
@@ -223,10 +270,16 @@ TEST(TouchpadForwarder, FramesWhileALiftIsHeldArriveAsOneFrameOfWhereTheFingersA
     EXPECT_EQ(rig.touchesShown(), 1);
     EXPECT_EQ(rig.shownX(0), 480);
     EXPECT_EQ(rig.shownY(0), 1150);
+    // The lift, then where the finger went since, folded into one frame:
+    // frames written together would read as a jump.
     const Events released(rig.copied.begin() + static_cast<std::ptrdiff_t>(before), rig.copied.end());
+    const auto report = std::find_if(released.begin(), released.end(),
+                                     [](const input_event& e) { return e.type == EV_SYN && e.code == SYN_REPORT; });
+    ASSERT_NE(report, released.end());
+    EXPECT_TRUE(std::any_of(released.begin(), report, [](const input_event& e) { return e.code == ABS_MT_TRACKING_ID; }));
     EXPECT_EQ(std::count_if(released.begin(), released.end(),
                             [](const input_event& e) { return e.type == EV_SYN && e.code == SYN_REPORT; }),
-              1);
+              2);
     // Pointing goes on one to one.
     rig.send(Frame(320).move(0, 470, 1150));
     EXPECT_EQ(rig.shownX(0), 470);
@@ -318,39 +371,6 @@ TEST(TouchpadForwarder, AClickDuringAScrubNeverReachesTheDesktop)
     EXPECT_EQ(elsewhere.copiedButtons(), 2);
 }
 
-TEST(TouchpadForwarder, AFlickCoastsUntilItSlowsDownAndALandingFingerStopsIt)
-{
-    for (const bool land : {false, true}) {
-        SCOPED_TRACE(land ? "a finger lands" : "left alone");
-        Rig rig;
-        rig.swipe(6, -80, 0); // 8 points in 10 ms: 800 points/s
-        rig.send(bothLift(65));
-        const std::int64_t atRelease = rig.frames;
-        ASSERT_TRUE(rig.deadline());
-        double now = 0.065;
-        int ticks = 0;
-        while (const std::optional<double> due = rig.deadline()) {
-            now = *due;
-            rig.passTime(now);
-            if (land && ++ticks == 5)
-                rig.send(Frame(static_cast<int>(now * 1000) + 1).touch(0, 3, 2000, 1000).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1));
-            ASSERT_LT(now, 3.0) << "coasting never ends";
-        }
-        const ScrollSample& last = rig.samples.back();
-        EXPECT_EQ(last.momentumPhase, MomentumPhase::ended);
-        EXPECT_GT(rig.frames, atRelease) << "the flick stepped on after the lift";
-        if (land)
-            EXPECT_LT(last.time, 0.2);
-        else
-            // Decaying at 4 a second from 800 down to 40 points a second.
-            EXPECT_NEAR(now - 0.065, std::log(800.0 / 40.0) / 4.0, 0.1);
-        int began = 0;
-        for (const ScrollSample& sample : rig.samples)
-            began += sample.momentumPhase == MomentumPhase::began ? 1 : 0;
-        EXPECT_EQ(began, 1);
-    }
-}
-
 TEST(TouchpadForwarder, CoastingEndsWhenTheWorkerSaysSoAndNeverStartsForASlowLift)
 {
     Rig rig;
@@ -366,6 +386,217 @@ TEST(TouchpadForwarder, CoastingEndsWhenTheWorkerSaysSoAndNeverStartsForASlowLif
     slow.swipe(30, -15, 0); // 1.5 points in 10 ms: 150 points/s
     slow.send(bothLift(400));
     EXPECT_FALSE(slow.deadline());
+}
+
+// What a reader of the copy (libevdev, for libinput) refuses: a slot whose
+// touch is replaced by another without ending first.
+std::string trackingIdFault(const Events& copied)
+{
+    std::array<int, MultiTouchState::maxSlots> ids;
+    ids.fill(-1);
+    int slot = 0;
+    for (const input_event& e : copied) {
+        if (e.type == EV_ABS && e.code == ABS_MT_SLOT)
+            slot = e.value;
+        if (e.type != EV_ABS || e.code != ABS_MT_TRACKING_ID || slot < 0 || slot >= MultiTouchState::maxSlots)
+            continue;
+        int& id = ids[static_cast<std::size_t>(slot)];
+        if (e.value >= 0 && id >= 0)
+            return "slot " + std::to_string(slot) + ": touch " + std::to_string(id) + " became " + std::to_string(e.value);
+        id = e.value;
+    }
+    return {};
+}
+
+bool touchSeen(const Events& copied, int id)
+{
+    return std::any_of(copied.begin(), copied.end(),
+                       [&](const input_event& e) { return e.code == ABS_MT_TRACKING_ID && e.value == id; });
+}
+
+// A scrubbed flick's lift is held back; what the pad does meanwhile must reach
+// the desktop whole and in order, once the lift may.
+TEST(TouchpadForwarder, WhatComesWhileALiftIsHeldReachesTheCopyWholeAndInOrder)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Rig&)> meanwhile;
+        int touch;   // a touch id the copy must show come and go; 0: none
+        int buttons; // BTN_LEFT events the copy must get
+    };
+    const std::vector<Case> cases{
+        {"a one-finger tap in the flick's slot",
+         [](Rig& rig) {
+             rig.send(Frame(120).touch(0, 7, 2000, 1500).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1));
+             rig.send(Frame(160).lift(0).key(BTN_TOUCH, 0).key(BTN_TOOL_FINGER, 0));
+         },
+         7, 0},
+        {"a one-finger tap in another slot",
+         [](Rig& rig) {
+             rig.send(Frame(120).touch(2, 7, 2000, 1500).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1));
+             rig.send(Frame(160).lift(2).key(BTN_TOUCH, 0).key(BTN_TOOL_FINGER, 0));
+         },
+         7, 0},
+        {"a click of the pad",
+         [](Rig& rig) {
+             rig.send(Frame(120).key(BTN_LEFT, 1));
+             rig.send(Frame(140).key(BTN_LEFT, 0));
+         },
+         0, 2},
+        {"a tap that the kernel dropped and repaired",
+         [](Rig& rig) {
+             rig.sendRepair({Frame(150).touch(0, 9, 1500, 1200).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1)});
+             rig.send(Frame(170).lift(0).key(BTN_TOUCH, 0).key(BTN_TOOL_FINGER, 0));
+         },
+         9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.momentumOn = false;
+        rig.swipe(8, -60, 0);
+        ASSERT_GT(rig.frames, 0);
+        rig.send(bothLift(90));
+        const std::size_t atLift = rig.copied.size();
+        c.meanwhile(rig);
+        EXPECT_EQ(rig.copied.size(), atLift) << "nothing passes the held lift";
+        EXPECT_EQ(rig.deadline(), TouchpadForwarder::tapWindow);
+        rig.passTime(TouchpadForwarder::tapWindow);
+        EXPECT_EQ(trackingIdFault(rig.copied), "");
+        if (c.touch) {
+            EXPECT_TRUE(touchSeen(rig.copied, c.touch));
+        }
+        EXPECT_EQ(rig.copiedButtons(), c.buttons);
+        EXPECT_EQ(rig.touchesShown(), 0) << "at rest the copy shows what the pad shows";
+        EXPECT_FALSE(rig.deadline());
+    }
+}
+
+TEST(TouchpadForwarder, TwoFlicksInARowEachStepAndNeitherEndsAsATapOnTheCopy)
+{
+    Rig rig;
+    rig.momentumOn = false;
+    rig.swipe(8, -60, 0);
+    rig.send(bothLift(90));
+    const std::int64_t firstFlick = rig.frames;
+    ASSERT_GT(firstFlick, 0);
+    rig.send(Frame(150).touch(0, 3, 1000, 1000).touch(1, 4, 1400, 1000).key(BTN_TOUCH, 1).key(BTN_TOOL_DOUBLETAP, 1));
+    for (const Frame& frame : glide(150, 8, -60, 0))
+        rig.send(frame);
+    rig.send(bothLift(240));
+    EXPECT_GT(rig.frames, firstFlick) << "the second flick stepped";
+    rig.passTime(TouchpadForwarder::tapWindow);
+    EXPECT_TRUE(touchSeen(rig.copied, 3));
+    // The copy showed the second flick land only now.
+    rig.passTime(2 * TouchpadForwarder::tapWindow - 0.01);
+    EXPECT_EQ(rig.touchesShown(), 2) << "the second flick's lift waits for its own tap time on the copy";
+    rig.passTime(2 * TouchpadForwarder::tapWindow);
+    EXPECT_EQ(rig.touchesShown(), 0);
+    EXPECT_EQ(trackingIdFault(rig.copied), "");
+    EXPECT_EQ(rig.copiedButtons(), 0);
+}
+
+// libevdev's repair after a drop ends the touches that changed and starts
+// them again, and brings every position up to date at once: none of that is
+// a flick or travel.
+TEST(TouchpadForwarder, ARepairNeverCoastsNeverHoldsAndStepsNothing)
+{
+    struct Case {
+        const char* what;
+        std::vector<Frame> repair;
+    };
+    const std::vector<Case> cases{
+        {"the touches moved on",
+         {Frame(100).move(0, 100, 1000).move(1, 500, 1000)}},
+        {"the touches changed",
+         {Frame(100).lift(0).lift(1).key(BTN_TOUCH, 0).key(BTN_TOOL_DOUBLETAP, 0),
+          Frame(100).touch(0, 5, 100, 1000).touch(1, 6, 500, 1000).key(BTN_TOUCH, 1).key(BTN_TOOL_DOUBLETAP, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.swipe(8, -60, 0);
+        const std::int64_t before = rig.frames;
+        rig.sendRepair(c.repair);
+        EXPECT_EQ(rig.frames, before);
+        EXPECT_FALSE(rig.deadline()) << "no coasting, no held lift";
+        EXPECT_EQ(trackingIdFault(rig.copied), "");
+    }
+}
+
+TEST(TouchpadForwarder, CoastingStopsAtATouchOrAButtonAnywhere)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Rig&, int ms)> interrupt; // none: coasting runs out
+    };
+    const std::vector<Case> cases{
+        {"left alone", nullptr},
+        {"a finger lands",
+         [](Rig& rig, int ms) { rig.send(Frame(ms).touch(0, 3, 2000, 1000).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1)); }},
+        {"the pad's button", [](Rig& rig, int ms) { rig.send(Frame(ms).key(BTN_LEFT, 1)); }},
+        {"a mouse's button", [](Rig& rig, int ms) { rig.mouseButton(ms / 1000.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.swipe(6, -80, 0); // 8 points in 10 ms: 800 points/s
+        rig.send(bothLift(65));
+        const std::int64_t atRelease = rig.frames;
+        ASSERT_TRUE(rig.deadline());
+        double now = 0.065;
+        int ticks = 0;
+        while (const std::optional<double> due = rig.deadline()) {
+            now = *due;
+            rig.passTime(now);
+            if (c.interrupt && ++ticks == 5)
+                c.interrupt(rig, static_cast<int>(now * 1000) + 1);
+            ASSERT_LT(now, 3.0) << "coasting never ends";
+        }
+        const ScrollSample& last = rig.samples.back();
+        EXPECT_EQ(last.momentumPhase, MomentumPhase::ended);
+        EXPECT_GT(rig.frames, atRelease) << "the flick stepped on after the lift";
+        if (c.interrupt)
+            EXPECT_LT(last.time, 0.2);
+        else
+            // Decaying at 4 a second from 800 down to 40 points a second.
+            EXPECT_NEAR(now - 0.065, std::log(800.0 / 40.0) / 4.0, 0.1);
+        int began = 0;
+        for (const ScrollSample& sample : rig.samples)
+            began += sample.momentumPhase == MomentumPhase::began ? 1 : 0;
+        EXPECT_EQ(began, 1);
+    }
+}
+
+// uinput stamps what it is given as it is written: frames written together
+// are microseconds apart, and libinput reads their moves as a jump.
+TEST(TouchpadForwarder, FramesThatQueuedWhileTheTapThreadWasKeptAwayReachTheCopyAsOne)
+{
+    Rig rig;
+    rig.inHost = false;
+    rig.send(twoDown(0));
+    const std::size_t before = rig.copied.size();
+    rig.sendTogether(glide(0, 5, 0, 30));
+    const Events written(rig.copied.begin() + static_cast<std::ptrdiff_t>(before), rig.copied.end());
+    EXPECT_EQ(std::count_if(written.begin(), written.end(),
+                            [](const input_event& e) { return e.type == EV_SYN && e.code == SYN_REPORT; }),
+              1);
+    EXPECT_EQ(rig.shownY(0), 1150);
+    EXPECT_EQ(rig.shownY(1), 1150);
+    EXPECT_GT(rig.samples.size(), 2u) << "the worker still saw every frame";
+}
+
+TEST(TouchpadForwarder, APalmRestingOnThePadLeavesTwoFingersToScrub)
+{
+    FingerRules rules;
+    rules.toolPalm = true;
+    Rig rig({}, rules);
+    rig.send(Frame(0).touch(2, 9, 3000, 2500).value(ABS_MT_TOOL_TYPE, MT_TOOL_PALM).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1));
+    rig.send(Frame(100).touch(0, 1, 1000, 1000).touch(1, 2, 1400, 1000).key(BTN_TOOL_FINGER, 0).key(BTN_TOOL_TRIPLETAP, 1));
+    for (const Frame& frame : glide(100, 10, -40, 0))
+        rig.send(frame);
+    EXPECT_EQ(rig.frames, 4);
+    EXPECT_EQ(rig.touchesShown(), 3) << "the palm stays on the copy, for the desktop to judge";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // two-finger tracker makes of them.
 
 #include "PadFrame.h"
+#include "platform/linux/touchpad/FingerRules.h"
 #include "platform/linux/touchpad/TwoFingerTracker.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,93 @@ TEST(TwoFingerTracker, MakesTheSamplesOfTwoFingerGestures)
             EXPECT_TRUE(sample->continuous);
             EXPECT_EQ(sample->momentumPhase, 0);
             EXPECT_DOUBLE_EQ(sample->time, script.frames[i].seconds()) << "the frame's own time";
+        }
+    }
+}
+
+// Which contacts count, as libinput counts them for two-finger scrolling:
+// the finger count after each frame, on a pad 100 mm high (2000 units) with
+// five slots.
+TEST(TwoFingerTracker, CountsFingersAsLibinputDoes)
+{
+    struct Case {
+        const char* what;
+        FingerRules rules;
+        std::vector<Frame> frames;
+        std::vector<int> fingers; // one per frame
+    };
+    const TwoFingerTracker::Geometry fiveSlots{12, 20, 5};
+    const auto withPressure = [](int slot, int id, int x, int y, int pressure) {
+        return Frame(0).touch(slot, id, x, y).value(ABS_MT_PRESSURE, pressure);
+    };
+    FingerRules toolPalm;
+    toolPalm.toolPalm = true;
+    FingerRules pressureTouch;
+    pressureTouch.pressureTouch = FingerRules::Range{.high = 30, .low = 25};
+    FingerRules palmPressure = pressureTouch;
+    palmPressure.palmPressure = 130;
+    FingerRules distance;
+    distance.distanceHover = true;
+    FingerRules thumbs;
+    thumbs.thumbs = FingerRules::ThumbArea{.upperLine = 1700, .lowerLine = 1840};
+    const Frame palmAndTwoFingers = Frame(0)
+                                        .touch(0, 1, 1000, 500)
+                                        .touch(1, 2, 1300, 500)
+                                        .touch(2, 3, 600, 900)
+                                        .value(ABS_MT_TOOL_TYPE, MT_TOOL_PALM)
+                                        .key(BTN_TOUCH, 1)
+                                        .key(BTN_TOOL_TRIPLETAP, 1);
+    const Frame restingThumb = Frame(0).touch(2, 3, 800, 1900).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1);
+    const Frame twoFingersAbove = Frame(300)
+                                      .touch(0, 1, 1000, 500)
+                                      .touch(1, 2, 1300, 500)
+                                      .key(BTN_TOOL_FINGER, 0)
+                                      .key(BTN_TOOL_TRIPLETAP, 1);
+    const std::vector<Case> cases{
+        {"a contact the pad marks as a palm is no finger", toolPalm, {palmAndTwoFingers}, {2}},
+        {"on a pad whose palms libinput does not look for, it is", {}, {palmAndTwoFingers}, {3}},
+        {"a finger that turns into a palm stops counting, and counts again when it turns back",
+         toolPalm,
+         {twoDown(0), Frame(12).move(1, 1300, 500).value(ABS_MT_TOOL_TYPE, MT_TOOL_PALM),
+          Frame(24).move(1, 1300, 500).value(ABS_MT_TOOL_TYPE, MT_TOOL_FINGER)},
+         {2, 1, 2}},
+        {"a contact pressing past the palm threshold is a palm for the rest of its touch",
+         palmPressure,
+         {withPressure(0, 1, 1000, 500, 60).touch(1, 2, 1300, 500).value(ABS_MT_PRESSURE, 60),
+          Frame(12).move(1, 1300, 510).value(ABS_MT_PRESSURE, 200),
+          Frame(24).move(1, 1300, 520).value(ABS_MT_PRESSURE, 60)},
+         {2, 1, 1}},
+        {"a light contact hovers until it presses past the range, and touches until it eases below it",
+         pressureTouch,
+         {withPressure(0, 1, 1000, 500, 20).touch(1, 2, 1300, 500).value(ABS_MT_PRESSURE, 60),
+          Frame(12).move(0, 1000, 500).value(ABS_MT_PRESSURE, 35), Frame(24).move(0, 1000, 500).value(ABS_MT_PRESSURE, 27),
+          Frame(36).move(0, 1000, 500).value(ABS_MT_PRESSURE, 20)},
+         {1, 2, 2, 1}},
+        {"a contact above a pad that senses distance hovers",
+         distance,
+         {Frame(0).touch(0, 1, 1000, 500).value(ABS_MT_DISTANCE, 3).touch(1, 2, 1300, 500),
+          Frame(12).move(0, 1000, 500).value(ABS_MT_DISTANCE, 0)},
+         {1, 2}},
+        {"a thumb resting low on a clickpad is no finger, counts while two fingers land far above it, "
+         "and is found out once they move and it does not",
+         thumbs,
+         {restingThumb, twoFingersAbove, Frame(312).moveX(0, 1060).moveX(1, 1360),
+          Frame(324).moveX(0, 1090).moveX(1, 1390), Frame(336).moveX(0, 1120).moveX(1, 1420)},
+         {0, 3, 3, 2, 2}},
+        {"without thumb detection it stays a finger", {}, {restingThumb, twoFingersAbove, Frame(336).moveX(0, 1120).moveX(1, 1420)},
+         {1, 3, 3}},
+        {"two fingers landing low on the pad side by side are fingers",
+         thumbs,
+         {Frame(0).touch(0, 1, 1000, 1900).touch(1, 2, 1300, 1900).key(BTN_TOUCH, 1).key(BTN_TOOL_DOUBLETAP, 1)},
+         {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.frames.size(), c.fingers.size());
+        TwoFingerTracker tracker(fiveSlots, c.rules);
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            tracker.handle(c.frames[i].build());
+            EXPECT_EQ(tracker.fingersDown(), c.fingers[i]) << "frame " << i;
         }
     }
 }

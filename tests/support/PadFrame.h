@@ -24,6 +24,8 @@ public:
     Frame& touchInPlace(int slot, int id) { return add(EV_ABS, ABS_MT_SLOT, slot).add(EV_ABS, ABS_MT_TRACKING_ID, id); }
     Frame& lift(int slot) { return add(EV_ABS, ABS_MT_SLOT, slot).add(EV_ABS, ABS_MT_TRACKING_ID, -1); }
     Frame& key(std::uint16_t code, int value) { return add(EV_KEY, code, value); }
+    // Another value of the slot last named (pressure, tool type, size...).
+    Frame& value(std::uint16_t code, int value) { return add(EV_ABS, code, value); }
 
     double seconds() const { return milliseconds / 1000.0; }
 

@@ -45,6 +45,12 @@ void readUdev(const std::string& syspath, DeviceTraits& traits)
         .tablet = tag("ID_INPUT_TABLET"),
         .joystick = tag("ID_INPUT_JOYSTICK"),
     };
+    for (const char* property : {"ID_INTEGRATION", "ID_INPUT_TOUCHPAD_INTEGRATION"}) {
+        if (const char* value = udev_device_get_property_value(device.get(), property)) {
+            traits.udev->integration = value;
+            break;
+        }
+    }
     for (std::size_t code = 0; code < traits.fuzzKeptByUdev.size(); ++code) {
         std::array<char, 20> property{};
         std::snprintf(property.data(), property.size(), "LIBINPUT_FUZZ_%02zx", code);

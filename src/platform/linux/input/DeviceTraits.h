@@ -19,6 +19,9 @@ struct DeviceTraits {
         bool touchscreen = false;
         bool tablet = false;
         bool joystick = false;
+        // Built in or not ("internal", "external"; empty when udev does not
+        // say): newer systemd's ID_INTEGRATION, else the touchpad hwdb's.
+        std::string integration;
     };
 
     std::string name;

@@ -243,6 +243,10 @@ void EvdevTap::serviceDevices()
                                   [this](const ScrollSample& sample) { return bridge.sample(sample); });
         if (status != ForwardStatus::drained)
             markLost(i);
+        if (const std::optional<double> pressed = device->takeButtonPress()) {
+            for (const auto& other : devices)
+                other->stopCoasting(*pressed, [this](const ScrollSample& sample) { return bridge.sample(sample); });
+        }
     }
     forgetLostDevices();
 }

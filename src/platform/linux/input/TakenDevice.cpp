@@ -59,6 +59,9 @@ public:
 
     const input_absinfo* axis(unsigned code) const override { return libevdev_get_abs_info(evdev, code); }
     int slotCount() const override { return libevdev_get_num_slots(evdev); }
+    bool hasProperty(unsigned property) const override { return libevdev_has_property(evdev, property) == 1; }
+    std::uint16_t bus() const override { return static_cast<std::uint16_t>(libevdev_get_id_bustype(evdev)); }
+    std::uint16_t vendor() const override { return static_cast<std::uint16_t>(libevdev_get_id_vendor(evdev)); }
     std::int32_t slotValue(int slot, unsigned code) const override
     {
         return libevdev_get_slot_value(evdev, static_cast<unsigned>(slot), code);
@@ -116,9 +119,13 @@ TakenDevice::Opened TakenDevice::open(const std::string& devnode, const DeviceTr
     const char* phys = libevdev_get_phys(evdev);
     const std::string markedPhys = std::string(DeviceClassifier::copyPhysPrefix) + (phys ? phys : "");
     libevdev_set_phys(evdev, markedPhys.c_str());
-    const bool touchpad = kind == DeviceClassifier::Kind::touchpad;
-    if (touchpad)
+    std::optional<FingerRules> fingerRules;
+    if (kind == DeviceClassifier::Kind::touchpad) {
         restoreFuzz(evdev, traits);
+        const EvdevTouchpadNode pad(evdev);
+        fingerRules = TouchpadStart::fingerRules(
+            pad, TouchpadStart::isExternal(pad, traits.udev ? traits.udev->integration : std::string()));
+    }
     const int uinput = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
     libevdev_uinput* clone = nullptr;
     if (uinput < 0 || ::ioctl(uinput, UI_SET_PHYS, markedPhys.c_str()) < 0
@@ -129,11 +136,11 @@ TakenDevice::Opened TakenDevice::open(const std::string& devnode, const DeviceTr
         return giveUp(Probe::retry);
     }
     return {Probe::taken,
-            std::unique_ptr<TakenDevice>(new TakenDevice(fd, devnode, evdev, uinput, clone, touchpad))};
+            std::unique_ptr<TakenDevice>(new TakenDevice(fd, devnode, evdev, uinput, clone, fingerRules))};
 }
 
 TakenDevice::TakenDevice(int fd, std::string devnode, libevdev* evdev, int uinput, libevdev_uinput* clone,
-                         bool touchpad)
+                         const std::optional<FingerRules>& fingerRules)
     : fd_(fd)
     , devnode_(std::move(devnode))
     , evdev_(evdev)
@@ -142,7 +149,9 @@ TakenDevice::TakenDevice(int fd, std::string devnode, libevdev* evdev, int uinpu
     , cloneDevnode_(libevdev_uinput_get_devnode(clone) ? libevdev_uinput_get_devnode(clone) : "")
     , source_(evdev)
     , forwarder_(libevdev_uinput_get_fd(clone))
-    , touchpad_(touchpad ? TouchpadStart::forwarder(libevdev_uinput_get_fd(clone), EvdevTouchpadNode(evdev)) : nullptr)
+    , touchpad_(fingerRules
+                    ? TouchpadStart::forwarder(libevdev_uinput_get_fd(clone), EvdevTouchpadNode(evdev), *fingerRules)
+                    : nullptr)
 {
     struct stat opened {};
     if (::fstat(fd_, &opened) == 0) {

@@ -61,6 +61,14 @@ public:
     {
         return touchpad_ ? touchpad_->onTime(now, onSample) : ForwardStatus::drained;
     }
+    // When a button of this pointer last went down, once: any touchpad's
+    // coasting ends there, as it would for a click on the pad.
+    std::optional<double> takeButtonPress() { return touchpad_ ? std::nullopt : forwarder_.takeButtonPress(); }
+    void stopCoasting(double time, TouchpadForwarder::SampleHandler onSample)
+    {
+        if (touchpad_)
+            touchpad_->stopCoasting(time, onSample);
+    }
 
     // Lets go of the device without closing anything, so its events reach the
     // system directly; safe from another thread while the fd is open.
@@ -70,7 +78,8 @@ public:
     std::vector<std::string> releaseHeldOnCopy();
 
 private:
-    TakenDevice(int fd, std::string devnode, libevdev* evdev, int uinput, libevdev_uinput* clone, bool touchpad);
+    TakenDevice(int fd, std::string devnode, libevdev* evdev, int uinput, libevdev_uinput* clone,
+                const std::optional<FingerRules>& fingerRules);
 
     const int fd_;
     const std::string devnode_;

@@ -43,7 +43,11 @@ WheelForwarder::Status WheelForwarder::readAvailable(EventSource& source, WheelH
 bool WheelForwarder::take(const input_event& event, WheelHandler onWheel)
 {
     pending.events[pending.count++] = event;
+    if (event.type == EV_KEY && event.code >= BTN_MOUSE && event.code < BTN_JOYSTICK && event.value == 1)
+        pressed = true;
     if (isSynReport(event)) {
+        if (std::exchange(pressed, false))
+            pressedAt = InputFrames::timestamp(pending);
         const InputFrame* toWrite = &pending;
         if (WheelFrames::hasWheelMovement(pending)) {
             const WheelFilter wheelFilter = onWheel(pending);

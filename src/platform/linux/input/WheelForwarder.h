@@ -5,6 +5,9 @@
 #include "platform/linux/evdev/ForwardStatus.h"
 #include "platform/linux/input/WheelFrames.h"
 
+#include <optional>
+#include <utility>
+
 // Takes a grabbed wheel pointer's events, assembles them into frames and
 // writes each frame to the device's clone: frames with wheel movement as the
 // handler decides, every other frame unchanged, and after a drop the source's
@@ -20,6 +23,8 @@ public:
 
     // Forwards everything the source has now.
     Status readAvailable(EventSource& source, WheelHandler onWheel);
+    // When a button last went down (the frame's time), once.
+    std::optional<double> takeButtonPress() { return std::exchange(pressedAt, std::nullopt); }
 
 private:
     bool take(const input_event& event, WheelHandler onWheel);
@@ -29,4 +34,6 @@ private:
     const int clone;
     InputFrame pending;
     InputFrame outgoing;
+    bool pressed = false; // in the frame being read
+    std::optional<double> pressedAt;
 };

@@ -8,8 +8,8 @@
 
 // What a multi-touch device shows a reader at the end of its last frame: every
 // slot's values, the other absolute axes and the keys down. Kept for a
-// touchpad's copy, so that frames held back for a while can be handed to the
-// desktop later as one frame that leads straight to where the touch is now.
+// touchpad's copy, so that moves that queued up can be handed to the desktop
+// as one frame that leads straight to where the touches are now.
 //
 // Threading: a value; one thread. No allocation.
 class MultiTouchState {

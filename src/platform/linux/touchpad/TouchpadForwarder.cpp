@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -9,6 +10,20 @@ namespace {
 bool isButton(const input_event& event)
 {
     return event.type == EV_KEY && event.code >= BTN_LEFT && event.code <= BTN_TASK;
+}
+
+bool pressesAButton(const InputFrame& frame)
+{
+    const std::span<const input_event> events = frame.view();
+    return std::any_of(events.begin(), events.end(), [](const input_event& event) { return isButton(event) && event.value == 1; });
+}
+
+input_event synReport()
+{
+    input_event report{};
+    report.type = EV_SYN;
+    report.code = SYN_REPORT;
+    return report;
 }
 
 } // namespace
@@ -43,41 +58,45 @@ private:
     std::size_t count = 0;
 };
 
-TouchpadForwarder::TouchpadForwarder(int cloneFd, TwoFingerTracker::Geometry geometry, const MultiTouchState& device,
-                                     const MultiTouchState& shown)
+TouchpadForwarder::TouchpadForwarder(int cloneFd, TwoFingerTracker::Geometry geometry, const FingerRules& rules,
+                                     const MultiTouchState& device, const MultiTouchState& shown)
     : clone(cloneFd)
-    , tracker(geometry, device)
+    , tracker(geometry, rules, device)
     , editor(geometry, device, shown)
     , shownState(shown)
-    , intendedState(shown)
+    , foldedState(shown)
 {
 }
 
 TouchpadForwarder::Status TouchpadForwarder::readAvailable(EventSource& source, SampleHandler onSample)
 {
     input_event event{};
+    std::optional<double> latest;
+    bool written = true;
     while (true) {
-        switch (source.next(event)) {
-        case EventSource::Read::empty:
-            return Status::drained;
-        case EventSource::Read::gone:
-            return Status::vanished;
-        case EventSource::Read::repair:
-        case EventSource::Read::event:
-            if (event.type == EV_SYN && event.code == SYN_DROPPED) {
-                // What is pending is incomplete; the repair that follows is a
-                // frame of what changed meanwhile and goes the same way.
-                pending.count = 0;
-                continue;
-            }
-            pending.events[pending.count++] = event;
-            if ((event.type == EV_SYN && event.code == SYN_REPORT) || pending.full()) {
-                const bool written = handleFrame(pending, onSample);
-                pending.count = 0;
-                if (!written)
-                    return Status::cloneBroken;
-            }
-            break;
+        const EventSource::Read read = source.next(event);
+        if (read == EventSource::Read::empty || read == EventSource::Read::gone) {
+            // Written once the pad has nothing more: what came in together
+            // goes out together.
+            written = (!latest || writeQueued(*latest)) && written;
+            if (read == EventSource::Read::gone)
+                return Status::vanished;
+            return written ? Status::drained : Status::cloneBroken;
+        }
+        if (read == EventSource::Read::event && event.type == EV_SYN && event.code == SYN_DROPPED) {
+            // What is pending is incomplete; the repair that follows is a
+            // frame of what changed meanwhile.
+            pending.count = 0;
+            pendingIsRepair = false;
+            continue;
+        }
+        pendingIsRepair = pendingIsRepair || read == EventSource::Read::repair;
+        pending.events[pending.count++] = event;
+        if ((event.type == EV_SYN && event.code == SYN_REPORT) || pending.full()) {
+            written = handleFrame(pending, pendingIsRepair, onSample) && written;
+            latest = InputFrames::timestamp(pending);
+            pending.count = 0;
+            pendingIsRepair = false;
         }
     }
 }
@@ -91,7 +110,7 @@ std::optional<double> TouchpadForwarder::deadline() const
 
 TouchpadForwarder::Status TouchpadForwarder::onTime(double now, SampleHandler onSample)
 {
-    if (holdUntil && now >= *holdUntil && !releaseHeldFrames())
+    if (holdUntil && now >= *holdUntil && !writeQueued(now))
         return Status::cloneBroken;
     if (momentum.coasting() && now >= momentum.deadline()) {
         if (onSample(momentum.next(now)).stopCoasting)
@@ -106,23 +125,18 @@ void TouchpadForwarder::stopCoasting(double time, SampleHandler onSample)
         onSample(*end);
 }
 
-bool TouchpadForwarder::handleFrame(const InputFrame& frame, SampleHandler onSample)
+bool TouchpadForwarder::handleFrame(const InputFrame& frame, bool repair, SampleHandler onSample)
 {
     const double time = InputFrames::timestamp(frame);
-    if (holdUntil && time >= *holdUntil && !releaseHeldFrames())
-        return false;
-
-    const int before = tracker.fingersDown();
-    const std::optional<ScrollSample> sample = tracker.handle(frame);
-    const int after = tracker.fingersDown();
+    const int before = tracker.touchesDown();
+    const std::optional<ScrollSample> sample = tracker.handle(frame, repair);
+    const int after = tracker.touchesDown();
     // Judged on the touch set that this frame may end.
     const bool scrubbed = editor.currentHold() == ContactEditor::Hold::everything;
     const bool mayLookLikeTap = scrubbed || editor.heldBackMillimetres() >= tapMotionMillimetres;
 
-    if (after > before) {
-        lastLanding = time;
+    if (after > before || pressesAButton(frame))
         stopCoasting(time, onSample);
-    }
     if (after != before)
         editor.startTouchSet();
     if (sample) {
@@ -130,20 +144,16 @@ bool TouchpadForwarder::handleFrame(const InputFrame& frame, SampleHandler onSam
         if (sample->phase == ScrollPhase::began || sample->phase == ScrollPhase::changed) {
             editor.hold(verdict.hold);
             momentum.track(*sample);
-        } else if (sample->phase == ScrollPhase::ended && scrubbed && after < before) {
+        } else if (sample->phase == ScrollPhase::ended && scrubbed && after < before && !repair) {
+            // A repair's lift is the kernel's loss, not a flick.
             momentum.launch(time);
         }
         if (verdict.stopCoasting)
             momentum.stop(time);
     }
-    if (after < before && mayLookLikeTap && !holdUntil && time < lastLanding + tapWindow) {
-        holdUntil = lastLanding + tapWindow;
-        intendedState = shownState;
-    }
 
     const bool swallowPresses = scrubbed || editor.currentHold() == ContactEditor::Hold::everything;
-    Writer writer(clone);
-    bool written = true;
+    std::size_t count = 0;
     editor.edit(frame, [&](const input_event& event) {
         if (isButton(event)) {
             const std::size_t bit = event.code - BTN_LEFT;
@@ -156,37 +166,81 @@ bool TouchpadForwarder::handleFrame(const InputFrame& frame, SampleHandler onSam
                 return;
             }
         }
-        written = forward(event, writer) && written;
+        edited[count++] = event;
     });
+    const std::span<const input_event> out(edited.data(), count);
+    const bool lands = after > before;
+    const bool mayBeATap = after < before && mayLookLikeTap && !repair;
+    if (queue.push(out, lands, mayBeATap))
+        return true;
+    // Full: nothing may be lost, so whatever waits goes now.
+    const bool written = writeQueued(std::numeric_limits<double>::infinity());
+    return queue.push(out, lands, mayBeATap) && written;
+}
+
+bool TouchpadForwarder::writeQueued(double now)
+{
+    Writer writer(clone);
+    bool written = true;
+    holdUntil.reset();
+    while (!queue.empty()) {
+        const CopyQueue::Frame& frame = queue.front();
+        if (frame.mayBeATap && now < copyLanding + tapWindow) {
+            holdUntil = copyLanding + tapWindow;
+            break;
+        }
+        if (frame.motionOnly) {
+            // Held back until the next frame shows whether more moves follow.
+            if (!lastMove.empty()) {
+                for (const input_event& event : lastMove)
+                    foldedState.apply(event);
+                movesFolded = true;
+            }
+            lastMove = frame.events;
+        } else {
+            written = writeFolded(writer) && written;
+            written = writeFrame(frame.events, writer) && written;
+            if (frame.lands)
+                copyLanding = now;
+        }
+        queue.pop();
+    }
+    written = writeFolded(writer) && written;
+    queue.compact();
     return writer.flush() && written;
 }
 
-bool TouchpadForwarder::forward(const input_event& event, Writer& writer)
+bool TouchpadForwarder::writeFrame(std::span<const input_event> events, Writer& writer)
 {
-    if (holdUntil) {
-        intendedState.apply(event);
-        return true;
+    bool written = true;
+    for (const input_event& event : events) {
+        shownState.apply(event);
+        written = writer.push(event) && written;
     }
-    shownState.apply(event);
-    return writer.push(event);
+    foldedState = shownState;
+    return written;
 }
 
-bool TouchpadForwarder::releaseHeldFrames()
+bool TouchpadForwarder::writeFolded(Writer& writer)
 {
-    holdUntil.reset();
-    Writer writer(clone);
+    if (lastMove.empty())
+        return true;
+    const std::span<const input_event> move = lastMove;
+    lastMove = {};
+    if (!movesFolded)
+        return writeFrame(move, writer);
+    movesFolded = false;
+    for (const input_event& event : move)
+        foldedState.apply(event);
     bool written = true;
-    intendedState.writeChangesSince(shownState, [&](std::uint16_t type, std::uint16_t code, std::int32_t value) {
+    foldedState.writeChangesSince(shownState, [&](std::uint16_t type, std::uint16_t code, std::int32_t value) {
         input_event event{};
         event.type = type;
         event.code = code;
         event.value = value;
         written = writer.push(event) && written;
     });
-    input_event report{};
-    report.type = EV_SYN;
-    report.code = SYN_REPORT;
-    written = writer.push(report) && written;
-    shownState = intendedState;
-    return writer.flush() && written;
+    written = writer.push(synReport()) && written;
+    shownState = foldedState;
+    return written;
 }

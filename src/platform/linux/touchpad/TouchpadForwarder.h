@@ -6,6 +6,8 @@
 #include "platform/linux/evdev/ForwardStatus.h"
 #include "platform/linux/evdev/InputFrame.h"
 #include "platform/linux/touchpad/ContactEditor.h"
+#include "platform/linux/touchpad/CopyQueue.h"
+#include "platform/linux/touchpad/FingerRules.h"
 #include "platform/linux/touchpad/FlickMomentum.h"
 #include "platform/linux/touchpad/MultiTouchState.h"
 #include "platform/linux/touchpad/TwoFingerTracker.h"
@@ -13,6 +15,7 @@
 #include <array>
 #include <bitset>
 #include <optional>
+#include <span>
 
 // Takes a grabbed touchpad's events and writes them to its copy, frame by
 // frame, showing the desktop exactly what the scrub leaves it. Two-finger
@@ -22,10 +25,16 @@
 // - while it is being judged, its sideways movement is held back, so the
 //   desktop cannot scroll sideways before the decision;
 // - once it is a scrub, no finger moves on the copy, no click reaches the
-//   desktop, and a lift that the desktop could take for a two-finger tap is
-//   held back until its tap time has passed.
-// A scrubbed flick coasts on (FlickMomentum) until it slows down, a finger
-// lands, or the worker says stop.
+//   desktop, and a lift that the desktop could take for a tap is held back
+//   until its tap time has passed. What the pad sends meanwhile waits in
+//   order behind the lift (CopyQueue), so a tap, a click or the next gesture
+//   reaches the desktop whole, only later.
+// A scrubbed flick coasts on (FlickMomentum) until it slows down, anything
+// touches the pad, a button goes down, or the worker says stop.
+//
+// Frames that queued while the tap thread was kept from running reach the
+// copy as one: uinput stamps events as they are written, and libinput would
+// read a burst of moves microseconds apart as a jump.
 //
 // Threading: one thread (the tap thread). No allocation after construction.
 class TouchpadForwarder {
@@ -38,7 +47,8 @@ public:
     using Status = ForwardStatus;
 
     // libinput takes two fingers lifted within 180 ms of landing for a tap;
-    // a lift is held back until this long after the last finger landed.
+    // a lift is held back until this long after the copy showed the last
+    // finger land.
     static constexpr double tapWindow = 0.250; // s
     // libinput's tap ends after 1.3 mm of motion. A gesture whose motion was
     // held back from the copy by more than this may not end as a tap there.
@@ -46,8 +56,8 @@ public:
 
     // `device` is what the pad holds now, `shown` what its copy shows (its
     // state when it was made).
-    TouchpadForwarder(int cloneFd, TwoFingerTracker::Geometry geometry, const MultiTouchState& device,
-                      const MultiTouchState& shown);
+    TouchpadForwarder(int cloneFd, TwoFingerTracker::Geometry geometry, const FingerRules& rules,
+                      const MultiTouchState& device, const MultiTouchState& shown);
 
     // Forwards everything the source has now.
     Status readAvailable(EventSource& source, SampleHandler onSample);
@@ -55,23 +65,31 @@ public:
     std::optional<double> deadline() const;
     // Does what is due by `now`: a held lift reaches the copy, coasting moves on.
     Status onTime(double now, SampleHandler onSample);
+    // A button of another device went down at `time`: coasting ends.
+    void stopCoasting(double time, SampleHandler onSample);
 
 private:
     class Writer;
 
-    bool handleFrame(const InputFrame& frame, SampleHandler onSample);
-    void stopCoasting(double time, SampleHandler onSample);
-    bool forward(const input_event& event, Writer& writer);
-    bool releaseHeldFrames();
+    bool handleFrame(const InputFrame& frame, bool repair, SampleHandler onSample);
+    // Writes what is queued, up to a lift that must wait; `now` on the frames' clock.
+    bool writeQueued(double now);
+    bool writeFrame(std::span<const input_event> events, Writer& writer);
+    bool writeFolded(Writer& writer);
 
     const int clone;
     TwoFingerTracker tracker;
     ContactEditor editor;
     FlickMomentum momentum;
-    MultiTouchState shownState;    // what the copy shows
-    MultiTouchState intendedState; // what it will show once held frames are let through
+    CopyQueue queue;
+    MultiTouchState shownState;  // what the copy shows
+    MultiTouchState foldedState; // and what it will show once folded moves are written
+    std::span<const input_event> lastMove; // a frame of moves not yet written
+    bool movesFolded = false;              // earlier moves are in foldedState
     std::optional<double> holdUntil;
-    double lastLanding = 0;
+    double copyLanding = -tapWindow; // when the copy last showed a touch land
     std::bitset<BTN_TASK - BTN_LEFT + 1> swallowedButtons;
     InputFrame pending;
+    bool pendingIsRepair = false;
+    std::array<input_event, 2 * InputFrame::capacity> edited{};
 };

@@ -16,5 +16,8 @@ public:
     // pad has no such axis.
     virtual const input_absinfo* axis(unsigned code) const = 0;
     virtual int slotCount() const = 0;
+    virtual bool hasProperty(unsigned property) const = 0;
+    virtual std::uint16_t bus() const = 0;
+    virtual std::uint16_t vendor() const = 0;
     virtual std::int32_t slotValue(int slot, unsigned code) const = 0;
 };

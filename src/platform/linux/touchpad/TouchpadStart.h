@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // How a touchpad's copy starts out: the kernel fuzz it carries, and the
 // forwarder that knows the pad's size and what its fingers hold now.
@@ -25,9 +26,18 @@ std::array<std::int32_t, ABS_CNT> fuzzForCopy(const TouchpadNode& pad,
 // what libinput assumes of such a pad: 69 mm wide and 50 mm high.
 TwoFingerTracker::Geometry geometry(const TouchpadNode& pad);
 
+// Whether the desktop treats the pad as external, not built in: udev's
+// integration ("internal", "external") where it has one, else libinput's
+// guess from the bus and the maker.
+bool isExternal(const TouchpadNode& pad, const std::string& integration);
+
+// Which contacts libinput takes for fingers on this pad: its defaults for the
+// axes the pad has. Palm detection is off on external pads.
+FingerRules fingerRules(const TouchpadNode& pad, bool external);
+
 // The forwarder to the copy at `cloneFd`, which starts with the pad's absolute
 // values but every slot value zero and no touches, whatever the pad's slots
 // still hold.
-std::unique_ptr<TouchpadForwarder> forwarder(int cloneFd, const TouchpadNode& pad);
+std::unique_ptr<TouchpadForwarder> forwarder(int cloneFd, const TouchpadNode& pad, const FingerRules& rules);
 
 } // namespace TouchpadStart

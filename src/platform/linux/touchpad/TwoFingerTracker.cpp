@@ -25,20 +25,37 @@ int fingersOfTool(std::uint16_t code)
 
 } // namespace
 
-TwoFingerTracker::TwoFingerTracker(Geometry padGeometry, const MultiTouchState& device)
+TwoFingerTracker::TwoFingerTracker(Geometry padGeometry, const FingerRules& rules, const MultiTouchState& device)
     : geometry(padGeometry)
+    , classifier(rules, padGeometry.xUnitsPerMillimetre, padGeometry.yUnitsPerMillimetre)
 {
     for (int s = 0; s < maxSlots; ++s) {
-        Contact& contact = contacts[static_cast<std::size_t>(s)];
-        contact.x = contact.lastX = device.slotValue(s, ABS_MT_POSITION_X);
-        contact.y = contact.lastY = device.slotValue(s, ABS_MT_POSITION_Y);
+        PadContact& contact = contacts[static_cast<std::size_t>(s)];
+        contact.x = device.slotValue(s, ABS_MT_POSITION_X);
+        contact.y = device.slotValue(s, ABS_MT_POSITION_Y);
+        contact.pressure = device.slotValue(s, ABS_MT_PRESSURE);
+        contact.distance = device.slotValue(s, ABS_MT_DISTANCE);
+        contact.toolType = device.slotValue(s, ABS_MT_TOOL_TYPE);
+        contact.major = device.slotValue(s, ABS_MT_TOUCH_MAJOR);
+        contact.minor = device.slotValue(s, ABS_MT_TOUCH_MINOR);
+        motion[static_cast<std::size_t>(s)].lastX = contact.x;
+        motion[static_cast<std::size_t>(s)].lastY = contact.y;
     }
+}
+
+int TwoFingerTracker::touchesDown() const
+{
+    return static_cast<int>(std::count_if(contacts.begin(), contacts.end(), [](const PadContact& c) { return c.touching; }));
 }
 
 int TwoFingerTracker::fingersDown() const
 {
-    const int tracked = static_cast<int>(std::count_if(contacts.begin(), contacts.end(), [](const Contact& c) { return c.down; }));
-    return std::max(tracked, toolFingers);
+    int fingers = 0;
+    for (int s = 0; s < maxSlots; ++s)
+        fingers += classifier.isFinger(contacts[static_cast<std::size_t>(s)], s) ? 1 : 0;
+    // Only a pad that senses more fingers than it has slots says more through
+    // BTN_TOOL_* than its slots do; elsewhere the tool counts palms and thumbs.
+    return toolFingers > geometry.slotCount ? std::max(fingers, toolFingers) : fingers;
 }
 
 std::optional<ScrollSample> TwoFingerTracker::endGesture(double time)
@@ -51,66 +68,99 @@ std::optional<ScrollSample> TwoFingerTracker::endGesture(double time)
     return ScrollSample{.dx = 0, .dy = 0, .continuous = true, .phase = phase, .time = time};
 }
 
-std::optional<ScrollSample> TwoFingerTracker::handle(const InputFrame& frame)
+void TwoFingerTracker::read(const input_event& event)
+{
+    if (event.type == EV_KEY) {
+        if (const int fingers = fingersOfTool(event.code); fingers > 0) {
+            if (event.value)
+                toolFingers = fingers;
+            else if (toolFingers == fingers)
+                toolFingers = 0;
+        } else if (event.code >= BTN_MOUSE && event.code < BTN_JOYSTICK) {
+            buttonDown = event.value != 0;
+        }
+        return;
+    }
+    if (event.type != EV_ABS)
+        return;
+    if (event.code == ABS_MT_SLOT) {
+        // Fingers in slots beyond those followed count through BTN_TOOL_*.
+        slot = event.value >= 0 && event.value < maxSlots ? event.value : -1;
+        return;
+    }
+    if (slot < 0)
+        return;
+    PadContact& contact = contacts[static_cast<std::size_t>(slot)];
+    Motion& moves = motion[static_cast<std::size_t>(slot)];
+    switch (event.code) {
+    case ABS_MT_TRACKING_ID:
+        contact.landed = event.value >= 0 && !contact.down;
+        contact.down = event.value >= 0;
+        moves.placed = false;
+        break;
+    case ABS_MT_POSITION_X:
+        contact.x = event.value;
+        moves.moved = true;
+        break;
+    case ABS_MT_POSITION_Y:
+        contact.y = event.value;
+        moves.moved = true;
+        break;
+    case ABS_MT_PRESSURE:
+        contact.pressure = event.value;
+        break;
+    case ABS_MT_DISTANCE:
+        contact.distance = event.value;
+        break;
+    case ABS_MT_TOOL_TYPE:
+        contact.toolType = event.value;
+        break;
+    case ABS_MT_TOUCH_MAJOR:
+        contact.major = event.value;
+        break;
+    case ABS_MT_TOUCH_MINOR:
+        contact.minor = event.value;
+        break;
+    default:
+        break;
+    }
+}
+
+std::optional<ScrollSample> TwoFingerTracker::handle(const InputFrame& frame, bool repair)
 {
     if (frame.count == 0)
         return std::nullopt;
-    for (Contact& contact : contacts)
-        contact.moved = false;
-    for (const input_event& event : frame.view()) {
-        if (event.type == EV_KEY) {
-            if (const int fingers = fingersOfTool(event.code); fingers > 0) {
-                if (event.value)
-                    toolFingers = fingers;
-                else if (toolFingers == fingers)
-                    toolFingers = 0;
-            } else if (event.code >= BTN_MOUSE && event.code < BTN_JOYSTICK) {
-                buttonDown = event.value != 0;
-            }
-            continue;
-        }
-        if (event.type != EV_ABS)
-            continue;
-        if (event.code == ABS_MT_SLOT) {
-            // Fingers in slots beyond those followed count through BTN_TOOL_*.
-            slot = event.value >= 0 && event.value < maxSlots ? event.value : -1;
-            continue;
-        }
-        if (slot < 0)
-            continue;
-        Contact& contact = contacts[static_cast<std::size_t>(slot)];
-        if (event.code == ABS_MT_TRACKING_ID) {
-            contact.down = event.value >= 0;
-            contact.placed = false;
-        } else if (event.code == ABS_MT_POSITION_X) {
-            contact.x = event.value;
-            contact.moved = true;
-        } else if (event.code == ABS_MT_POSITION_Y) {
-            contact.y = event.value;
-            contact.moved = true;
-        }
+    for (std::size_t s = 0; s < contacts.size(); ++s) {
+        motion[s].moved = false;
+        contacts[s].landed = false;
     }
+    for (const input_event& event : frame.view())
+        read(event);
 
     const double time = InputFrames::timestamp(frame);
+    classifier.classify(contacts, time);
     const double elapsed = time - lastFrameTime;
     lastFrameTime = time;
-    const bool twoFingers = fingersDown() == 2 && !buttonDown;
-    const bool countChanged = twoFingers != twoFingersLastFrame;
-    twoFingersLastFrame = twoFingers;
+    const int fingers = fingersDown();
+    const bool twoFingers = fingers == 2 && !buttonDown;
+    const bool countChanged = fingers != fingersLastFrame;
+    fingersLastFrame = fingers;
 
-    // Movement from each contact's last position; a contact that just went
-    // down, or any contact in a frame where the finger count changed, only
-    // takes its new position as the start.
+    // Movement from each finger's last position; a contact that just went
+    // down, any contact in a frame where the finger count changed, and every
+    // contact in a repair only takes its new position as the start.
     double sumX = 0;
     double sumY = 0;
     int movedContacts = 0;
-    for (Contact& contact : contacts) {
+    for (int s = 0; s < maxSlots; ++s) {
+        const PadContact& contact = contacts[static_cast<std::size_t>(s)];
+        Motion& moves = motion[static_cast<std::size_t>(s)];
         if (!contact.down)
             continue;
-        const bool counts = contact.moved && contact.placed && !countChanged;
+        const bool counts = moves.moved && moves.placed && !countChanged && !repair && classifier.isFinger(contact, s);
         if (counts && geometry.xUnitsPerMillimetre > 0 && geometry.yUnitsPerMillimetre > 0) {
-            const double mmX = static_cast<double>(contact.x - contact.lastX) / geometry.xUnitsPerMillimetre;
-            const double mmY = static_cast<double>(contact.y - contact.lastY) / geometry.yUnitsPerMillimetre;
+            const double mmX = static_cast<double>(contact.x - moves.lastX) / geometry.xUnitsPerMillimetre;
+            const double mmY = static_cast<double>(contact.y - moves.lastY) / geometry.yUnitsPerMillimetre;
             // Steps scaled to a 12 ms frame; frames more than 30 ms apart are
             // not judged, as libinput does not judge them.
             const bool judged = elapsed > 0 && elapsed <= 0.030;
@@ -120,13 +170,12 @@ std::optional<ScrollSample> TwoFingerTracker::handle(const InputFrame& frame)
                 ++movedContacts;
             }
         }
-        if (contact.moved || !contact.placed) {
-            contact.lastX = contact.x;
-            contact.lastY = contact.y;
-            contact.placed = true;
+        if (moves.moved || !moves.placed) {
+            moves.lastX = contact.x;
+            moves.lastY = contact.y;
+            moves.placed = true;
         }
     }
-
     if (!twoFingers)
         return endGesture(time);
     if (!gestureOpen) {

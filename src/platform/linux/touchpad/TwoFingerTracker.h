@@ -2,7 +2,10 @@
 
 #include "engine/ScrollSample.h"
 #include "platform/linux/evdev/InputFrame.h"
+#include "platform/linux/touchpad/FingerClassifier.h"
+#include "platform/linux/touchpad/FingerRules.h"
 #include "platform/linux/touchpad/MultiTouchState.h"
+#include "platform/linux/touchpad/PadContact.h"
 
 #include <array>
 #include <cstdint>
@@ -17,10 +20,12 @@
 class TwoFingerTracker {
 public:
     // The pad's geometry: units per millimetre of each axis (the kernel's
-    // resolution; 0 where the driver gives none).
+    // resolution; 0 where the driver gives none), and how many touches it
+    // tracks in slots (it may sense more, and say so through BTN_TOOL_*).
     struct Geometry {
         int xUnitsPerMillimetre = 0;
         int yUnitsPerMillimetre = 0;
+        int slotCount = 2;
     };
 
     // The engine counts trackpad travel in points (10 points a frame at speed
@@ -35,34 +40,42 @@ public:
     static constexpr int maxSlots = 16;
 
     // Starts from what the pad's slots hold now (`device`): a finger landing
-    // where its slot's last touch was brings no position of its own.
-    explicit TwoFingerTracker(Geometry geometry, const MultiTouchState& device = {});
+    // where its slot's last touch was brings no position of its own, nor any
+    // other value that did not change.
+    explicit TwoFingerTracker(Geometry geometry, const FingerRules& rules = {}, const MultiTouchState& device = {});
 
     // The sample this frame makes, if any. Time is the frame's own timestamp.
-    std::optional<ScrollSample> handle(const InputFrame& frame);
-    // Fingers on the pad after the last frame.
+    // A repair after the kernel dropped events moves nothing: what changed
+    // meanwhile is no gesture's travel.
+    std::optional<ScrollSample> handle(const InputFrame& frame, bool repair = false);
+    // Fingers on the pad after the last frame, as libinput counts them for
+    // two-finger scrolling: no palm, no resting thumb, nothing hovering.
     int fingersDown() const;
+    // Everything touching the pad after the last frame, palms and thumbs too:
+    // the count whose every change makes libinput start each touch's motion
+    // afresh.
+    int touchesDown() const;
 
 private:
-    struct Contact {
-        bool down = false;
+    struct Motion {
         bool moved = false;  // its position changed in this frame
         bool placed = false; // a position is known since it went down
-        std::int32_t x = 0;
-        std::int32_t y = 0;
         std::int32_t lastX = 0;
         std::int32_t lastY = 0;
     };
 
+    void read(const input_event& event);
     std::optional<ScrollSample> endGesture(double time);
 
     const Geometry geometry;
-    std::array<Contact, maxSlots> contacts{};
+    FingerClassifier classifier;
+    std::array<PadContact, maxSlots> contacts{};
+    std::array<Motion, maxSlots> motion{};
     int slot = 0;
     int toolFingers = 0; // from BTN_TOOL_*: pads that track fewer fingers than they sense
     bool buttonDown = false;
     double lastFrameTime = 0;
-    bool twoFingersLastFrame = false;
+    int fingersLastFrame = 0;
     bool gestureOpen = false; // may-begin sent
     bool moving = false;      // began sent
 };
