@@ -13,7 +13,9 @@
 #include "platform/linux/x11/X11ModifierTracker.h"
 #include "platform/linux/x11/X11PointerTarget.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <utility>
 
@@ -94,6 +96,20 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     options.warn = [](std::string_view line) {
         qCWarning(lcPlatform).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     };
+    // Asked from the main thread: the tap thread only hands its id over.
+    options.tapThreadStarted = [scheduling = QPointer<RealtimeScheduling>(&realtime)](pid_t thread) {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, [scheduling, thread] {
+                if (scheduling)
+                    scheduling->request(thread);
+            }, Qt::QueuedConnection);
+    };
+    QObject::connect(&realtime, &RealtimeScheduling::answered, &realtime, [](bool granted, int priority, const QString& reason) {
+        if (granted)
+            qCInfo(lcPlatform) << "the event tap runs with real-time priority" << priority;
+        else
+            qCInfo(lcPlatform).noquote() << "the event tap runs without real-time priority:" << reason;
+    });
     services = std::make_shared<LinuxEventServices>(options);
     access = std::make_shared<LinuxInputAccess>(LinuxInputAccess::findHelper(), std::move(hooks.accessGuide));
 }

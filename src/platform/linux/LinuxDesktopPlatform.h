@@ -2,6 +2,7 @@
 
 #include "platform/DesktopPlatform.h"
 #include "platform/linux/session/FileManagerRevealer.h"
+#include "platform/linux/session/RealtimeScheduling.h"
 #include "platform/linux/session/ScreenTrayAppearance.h"
 #include "platform/linux/session/SessionBusInstance.h"
 #include "platform/linux/session/TrayDetection.h"
@@ -53,6 +54,7 @@ private:
     std::shared_ptr<FocusCombiner> front;
     std::unique_ptr<X11ModifierTracker> modifierTracker;
     std::shared_ptr<LinuxInputAccess> access;
+    RealtimeScheduling realtime;
     std::shared_ptr<LinuxEventServices> services;
     SessionBusInstance instance;
     XdgAutostart autostart;

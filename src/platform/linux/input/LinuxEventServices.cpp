@@ -28,6 +28,8 @@ void LinuxEventServices::prepareTapThread(std::string_view name)
     // Linux keeps 15 bytes of a thread's name; the full name stays in the program.
     const std::string shortName(name.substr(0, 15));
     ::pthread_setname_np(::pthread_self(), shortName.c_str());
+    if (options.tapThreadStarted)
+        options.tapThreadStarted(::gettid());
 }
 
 std::shared_ptr<EventTap> LinuxEventServices::createTap(TapCallback callback, void* userData)

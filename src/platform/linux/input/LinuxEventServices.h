@@ -6,7 +6,9 @@
 #include "platform/linux/input/PointerTarget.h"
 #include "tap/EventServices.h"
 
+#include <functional>
 #include <memory>
+#include <sys/types.h>
 #include <mutex>
 #include <string>
 
@@ -26,6 +28,10 @@ public:
         // Without one, every target process is unknown (0).
         std::shared_ptr<PointerTarget> pointerTarget;
         EvdevTap::Warn warn;
+        // Called on each tap thread as it starts, with its thread id, for
+        // asking that it be scheduled in real time; it must only hand the id
+        // over and return.
+        std::function<void(pid_t thread)> tapThreadStarted;
     };
 
     explicit LinuxEventServices(Options options);
