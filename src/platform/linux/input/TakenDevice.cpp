@@ -1,6 +1,8 @@
 #include "platform/linux/input/TakenDevice.h"
 
 #include "platform/linux/input/DeviceClassifier.h"
+#include "platform/linux/quirks/LibinputQuirks.h"
+#include "platform/linux/quirks/QuirkDevices.h"
 #include "platform/linux/touchpad/TouchpadStart.h"
 
 #include <libevdev/libevdev-uinput.h>
@@ -71,6 +73,28 @@ private:
     const libevdev* const evdev;
 };
 
+// What libinput's quirks are matched on, for the device as libevdev read it.
+QuirkDevice quirkDeviceOf(const libevdev* evdev, const DeviceTraits& traits)
+{
+    QuirkDevice device{.name = libevdev_get_name(evdev) ? libevdev_get_name(evdev) : "",
+                       .bus = static_cast<std::uint16_t>(libevdev_get_id_bustype(evdev)),
+                       .vendor = static_cast<std::uint16_t>(libevdev_get_id_vendor(evdev)),
+                       .product = static_cast<std::uint16_t>(libevdev_get_id_product(evdev)),
+                       .version = static_cast<std::uint16_t>(libevdev_get_id_version(evdev)),
+                       .dmiModalias = QuirkDevices::dmiModalias(),
+                       .deviceTreeCompatible = QuirkDevices::deviceTreeCompatible()};
+    if (traits.udev) {
+        const DeviceTraits::UdevTags& tags = *traits.udev;
+        for (const auto& [tagged, type] : {std::pair{tags.mouse, "mouse"}, std::pair{tags.touchpad, "touchpad"},
+                                           std::pair{tags.touchscreen, "touchscreen"}, std::pair{tags.tablet, "tablet"},
+                                           std::pair{tags.keyboard, "keyboard"}, std::pair{tags.joystick, "joystick"}}) {
+            if (tagged)
+                device.udevTypes.emplace_back(type);
+        }
+    }
+    return device;
+}
+
 void restoreFuzz(libevdev* evdev, const DeviceTraits& traits)
 {
     const std::array<std::int32_t, ABS_CNT> fuzz =
@@ -123,8 +147,12 @@ TakenDevice::Opened TakenDevice::open(const std::string& devnode, const DeviceTr
     if (kind == DeviceClassifier::Kind::touchpad) {
         restoreFuzz(evdev, traits);
         const EvdevTouchpadNode pad(evdev);
-        fingerRules = TouchpadStart::fingerRules(
-            pad, TouchpadStart::isExternal(pad, traits.udev ? traits.udev->integration : std::string()));
+        // Read as each pad is taken, so that a change to the local overrides
+        // counts from the next time.
+        const DeviceQuirks quirks = LibinputQuirks::loadSystem().forDevice(quirkDeviceOf(evdev, traits));
+        const bool external =
+            TouchpadStart::isExternal(pad, traits.udev ? traits.udev->integration : std::string(), quirks);
+        fingerRules = TouchpadStart::fingerRules(pad, external, quirks);
     }
     const int uinput = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
     libevdev_uinput* clone = nullptr;

@@ -8,7 +8,7 @@ constexpr std::uint16_t appleVendor = 0x05ac;
 constexpr std::uint16_t logitechVendor = 0x046d;
 constexpr std::uint16_t wacomVendor = 0x056a;
 // libinput's default: a contact pressing harder than this on a built-in pad is a palm.
-constexpr std::int32_t palmPressure = 130;
+constexpr std::int32_t defaultPalmPressure = 130;
 
 int unitsPerMillimetre(const TouchpadNode& pad, unsigned code, int assumedMillimetres)
 {
@@ -41,7 +41,7 @@ TwoFingerTracker::Geometry TouchpadStart::geometry(const TouchpadNode& pad)
             .slotCount = pad.slotCount()};
 }
 
-bool TouchpadStart::isExternal(const TouchpadNode& pad, const std::string& integration)
+bool TouchpadStart::isExternal(const TouchpadNode& pad, const std::string& integration, const DeviceQuirks& quirks)
 {
     if (integration == "internal" || integration == "external")
         return integration == "external";
@@ -54,35 +54,64 @@ bool TouchpadStart::isExternal(const TouchpadNode& pad, const std::string& integ
     case BUS_BLUETOOTH:
         return true;
     case BUS_USB:
-        return pad.vendor() != appleVendor;
+        return !quirks.appleTouchpad;
     default:
         return false;
     }
 }
 
-FingerRules TouchpadStart::fingerRules(const TouchpadNode& pad, bool external)
+FingerRules TouchpadStart::fingerRules(const TouchpadNode& pad, bool external, const DeviceQuirks& quirks)
 {
+    // An axis or property the quirks take away is one libinput never sees.
+    const auto has = [&](unsigned code) -> const input_absinfo* {
+        for (const auto& [type, disabled] : quirks.disabledEventCodes) {
+            if (type == EV_ABS && (disabled == code || disabled == 0xffff))
+                return nullptr;
+        }
+        return pad.axis(code);
+    };
+    const bool clickpad = pad.hasProperty(INPUT_PROP_BUTTONPAD)
+                          && std::find(quirks.disabledInputProperties.begin(), quirks.disabledInputProperties.end(),
+                                       INPUT_PROP_BUTTONPAD) == quirks.disabledInputProperties.end();
+    const input_absinfo* pressure = has(ABS_MT_PRESSURE);
+    const input_absinfo* major = has(ABS_MT_TOUCH_MAJOR);
+
     FingerRules rules;
-    const input_absinfo* pressure = pad.axis(ABS_MT_PRESSURE);
-    if (pressure) {
-        // About what the Synaptics driver used, as libinput does.
-        const double range = pressure->maximum - pressure->minimum;
-        rules.pressureTouch = FingerRules::Range{.high = pressure->minimum + static_cast<std::int32_t>(0.12 * range),
-                                                 .low = pressure->minimum + static_cast<std::int32_t>(0.10 * range)};
+    // Touching by size where the quirks ask for it on a pad that tracks five
+    // fingers, else by pressure: in the quirks' range, or about what the
+    // Synaptics driver used.
+    const bool sizeRange = quirks.touchSizeRange && *quirks.touchSizeRange != QuirkRange{};
+    if (sizeRange && major && pad.slotCount() >= 5) {
+        rules.sizeTouch = FingerRules::Range{.high = quirks.touchSizeRange->upper, .low = quirks.touchSizeRange->lower};
+    } else if (pressure && quirks.pressureRange) {
+        const QuirkRange& range = *quirks.pressureRange;
+        const auto inside = [&](std::int32_t value) { return value >= pressure->minimum && value <= pressure->maximum; };
+        if (range != QuirkRange{} && inside(range.upper) && inside(range.lower))
+            rules.pressureTouch = FingerRules::Range{.high = range.upper, .low = range.lower};
+    } else if (pressure) {
+        const double span = pressure->maximum - pressure->minimum;
+        rules.pressureTouch = FingerRules::Range{.high = pressure->minimum + static_cast<std::int32_t>(0.12 * span),
+                                                 .low = pressure->minimum + static_cast<std::int32_t>(0.10 * span)};
     }
-    rules.distanceHover = pad.axis(ABS_MT_DISTANCE) != nullptr;
+    rules.distanceHover = has(ABS_MT_DISTANCE) != nullptr;
     if (!external) {
-        rules.toolPalm = pad.axis(ABS_MT_TOOL_TYPE) != nullptr;
+        rules.toolPalm = has(ABS_MT_TOOL_TYPE) != nullptr;
         if (pressure)
-            rules.palmPressure = palmPressure;
+            rules.palmPressure = static_cast<std::int32_t>(quirks.palmPressureThreshold.value_or(defaultPalmPressure));
+        if (major && quirks.palmSizeThreshold.value_or(0) > 0)
+            rules.palmSize = static_cast<std::int32_t>(*quirks.palmSizeThreshold);
     }
     // Thumbs are told apart on clickpads at least 50 mm high.
-    const input_absinfo* y = pad.axis(ABS_MT_POSITION_Y);
-    if (y && y->resolution > 0 && pad.hasProperty(INPUT_PROP_BUTTONPAD)
-        && (y->maximum - y->minimum) / y->resolution >= 50) {
+    const input_absinfo* y = has(ABS_MT_POSITION_Y);
+    if (y && y->resolution > 0 && clickpad && (y->maximum - y->minimum) / y->resolution >= 50) {
         const double height = y->maximum - y->minimum;
-        rules.thumbs = FingerRules::ThumbArea{.upperLine = y->minimum + static_cast<std::int32_t>(0.85 * height),
-                                              .lowerLine = y->minimum + static_cast<std::int32_t>(0.92 * height)};
+        FingerRules::ThumbArea area{.upperLine = y->minimum + static_cast<std::int32_t>(0.85 * height),
+                                    .lowerLine = y->minimum + static_cast<std::int32_t>(0.92 * height)};
+        if (pressure && quirks.thumbPressureThreshold)
+            area.pressure = static_cast<std::int32_t>(*quirks.thumbPressureThreshold);
+        if (major && quirks.thumbSizeThreshold)
+            area.size = static_cast<std::int32_t>(*quirks.thumbSizeThreshold);
+        rules.thumbs = area;
     }
     return rules;
 }

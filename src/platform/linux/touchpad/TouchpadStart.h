@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/quirks/DeviceQuirks.h"
 #include "platform/linux/touchpad/TouchpadForwarder.h"
 #include "platform/linux/touchpad/TouchpadNode.h"
 
@@ -28,12 +29,13 @@ TwoFingerTracker::Geometry geometry(const TouchpadNode& pad);
 
 // Whether the desktop treats the pad as external, not built in: udev's
 // integration ("internal", "external") where it has one, else libinput's
-// guess from the bus and the maker.
-bool isExternal(const TouchpadNode& pad, const std::string& integration);
+// guess from the bus, the maker and its quirks.
+bool isExternal(const TouchpadNode& pad, const std::string& integration, const DeviceQuirks& quirks);
 
 // Which contacts libinput takes for fingers on this pad: its defaults for the
-// axes the pad has. Palm detection is off on external pads.
-FingerRules fingerRules(const TouchpadNode& pad, bool external);
+// axes the pad has, changed by its quirks (thresholds, ranges, codes and
+// properties it takes away). Palm detection is off on external pads.
+FingerRules fingerRules(const TouchpadNode& pad, bool external, const DeviceQuirks& quirks);
 
 // The forwarder to the copy at `cloneFd`, which starts with the pad's absolute
 // values but every slot value zero and no touches, whatever the pad's slots
