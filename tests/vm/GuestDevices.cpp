@@ -298,11 +298,32 @@ void Mouse::click(std::uint16_t button)
 
 namespace {
 
-// A finger as a pad sees it: a firm touch of an adult's fingertip, as a share
-// of the pad's range where it measures pressure and contact size.
-constexpr double fingerPressure = 0.2;
-constexpr double fingerMajor = 0.28;
-constexpr double fingerMinor = 0.24;
+// A touch as a pad sees it, as shares of the pad's range where it measures
+// pressure and contact size.
+struct Imprint {
+    double pressure;
+    double major;
+    double minor;
+};
+
+Imprint imprintOf(Touch touch)
+{
+    switch (touch) {
+    case Touch::thumb:
+        // A thumb lies on its side, long and narrow, and presses harder than
+        // a fingertip: where a pad measures size, libinput's quirks call a
+        // contact longer than a threshold and narrower than 0.6 of it a thumb.
+        return {0.6, 0.9, 0.35};
+    case Touch::palm:
+        // The heel of a hand: wide every way, and heavy.
+        return {0.9, 0.95, 0.75};
+    case Touch::finger:
+        break;
+    }
+    // A firm touch of an adult's fingertip.
+    return {0.2, 0.28, 0.24};
+}
+
 // Fingers of one hand laid side by side, centre to centre.
 constexpr double fingerSpacing = 18.0;
 
@@ -395,18 +416,21 @@ void Touchpad::sendFrame(const std::vector<int>& changedSlots, const std::vector
         // not even then.
         events.push_back(event(EV_ABS, ABS_MT_TRACKING_ID, contact.trackingId));
         if (has(ABS_MT_TOOL_TYPE))
-            events.push_back(event(EV_ABS, ABS_MT_TOOL_TYPE, MT_TOOL_FINGER));
+            events.push_back(
+                event(EV_ABS, ABS_MT_TOOL_TYPE, contact.touch == Touch::palm ? MT_TOOL_PALM : MT_TOOL_FINGER));
         events.push_back(event(EV_ABS, ABS_MT_POSITION_X, unitsX(contact.at.x)));
         events.push_back(event(EV_ABS, ABS_MT_POSITION_Y, unitsY(contact.at.y)));
         const int waver = wobble(contact);
+        const Imprint imprint = imprintOf(contact.touch);
         if (has(ABS_MT_PRESSURE))
-            events.push_back(event(EV_ABS, ABS_MT_PRESSURE, measure(ABS_MT_PRESSURE, fingerPressure, contact, waver)));
+            events.push_back(
+                event(EV_ABS, ABS_MT_PRESSURE, measure(ABS_MT_PRESSURE, imprint.pressure, contact, waver)));
         if (has(ABS_MT_TOUCH_MAJOR))
             events.push_back(
-                event(EV_ABS, ABS_MT_TOUCH_MAJOR, measure(ABS_MT_TOUCH_MAJOR, fingerMajor, contact, 3 * waver)));
+                event(EV_ABS, ABS_MT_TOUCH_MAJOR, measure(ABS_MT_TOUCH_MAJOR, imprint.major, contact, 3 * waver)));
         if (has(ABS_MT_TOUCH_MINOR))
             events.push_back(
-                event(EV_ABS, ABS_MT_TOUCH_MINOR, measure(ABS_MT_TOUCH_MINOR, fingerMinor, contact, 2 * waver)));
+                event(EV_ABS, ABS_MT_TOUCH_MINOR, measure(ABS_MT_TOUCH_MINOR, imprint.minor, contact, 2 * waver)));
     }
 
     // Pointer emulation as the kernel's input_mt_report_pointer_emulation
@@ -428,8 +452,14 @@ void Touchpad::sendFrame(const std::vector<int>& changedSlots, const std::vector
     }
     if (has(ABS_PRESSURE)) {
         const bool touched = oldest != contacts.end();
-        events.push_back(
-            event(EV_ABS, ABS_PRESSURE, touched ? measure(ABS_PRESSURE, fingerPressure, *oldest, wobble(*oldest)) : 0));
+        events.push_back(event(EV_ABS, ABS_PRESSURE,
+                               touched ? measure(ABS_PRESSURE, imprintOf(oldest->touch).pressure, *oldest,
+                                                 wobble(*oldest))
+                                       : 0));
+    }
+    if (buttonDown != buttonShown) {
+        events.push_back(event(EV_KEY, BTN_LEFT, buttonDown));
+        buttonShown = buttonDown;
     }
 
     // A frame after a pause goes out at once; the next one a whole period
@@ -448,7 +478,7 @@ void Touchpad::sendFrame(const std::vector<int>& changedSlots, const std::vector
     nextFrame = std::chrono::steady_clock::now() + period;
 }
 
-void Touchpad::land(const std::vector<Point>& points)
+void Touchpad::land(const std::vector<Point>& points, Touch touch)
 {
     for (const Point& point : points) {
         int slot = -1;
@@ -456,7 +486,7 @@ void Touchpad::land(const std::vector<Point>& points)
             if (std::none_of(contacts.begin(), contacts.end(), [&](const Contact& c) { return c.slot == candidate; }))
                 slot = candidate;
         }
-        contacts.push_back({point, slot, nextTrackingId, 0.9 + 0.05 * (nextTrackingId % 5)});
+        contacts.push_back({point, slot, nextTrackingId, 0.9 + 0.05 * (nextTrackingId % 5), touch});
         nextTrackingId = nextTrackingId % 65535 + 1;
         sendFrame({slot}, {});
     }
@@ -482,16 +512,21 @@ void Touchpad::glide(const std::vector<Point>& to, std::chrono::milliseconds dur
     }
 }
 
+std::vector<int> Touchpad::slotsDown() const
+{
+    std::vector<int> down;
+    for (const Contact& contact : contacts)
+        down.push_back(contact.slot);
+    return down;
+}
+
 void Touchpad::rest(std::chrono::milliseconds duration)
 {
-    std::vector<int> resting;
-    for (const Contact& contact : contacts)
-        resting.push_back(contact.slot);
     // The pad reports on while fingers rest: what the kernel passes on is its
     // timestamp and the wavering of pressure and size, where it has them.
     const auto frames = std::lround(std::chrono::duration<double>(duration) / period);
     for (long i = 0; i < frames; ++i)
-        sendFrame(resting, {});
+        sendFrame(slotsDown(), {});
 }
 
 void Touchpad::lift(int count)
@@ -508,6 +543,18 @@ void Touchpad::lift(int count)
 void Touchpad::liftAll()
 {
     lift(fingersDown());
+}
+
+void Touchpad::pressButton()
+{
+    buttonDown = true;
+    sendFrame(slotsDown(), {});
+}
+
+void Touchpad::releaseButton()
+{
+    buttonDown = false;
+    sendFrame(slotsDown(), {});
 }
 
 namespace {
@@ -615,6 +662,43 @@ void Touchpad::nudge()
     const Point start = nextPlace();
     land({start});
     glide({start + Point{4, 0}}, std::chrono::milliseconds(100));
+    liftAll();
+}
+
+void Touchpad::click()
+{
+    land({nextPlace()});
+    rest(std::chrono::milliseconds(30));
+    pressButton();
+    // A click is held about a tenth of a second.
+    rest(std::chrono::milliseconds(90));
+    releaseButton();
+    rest(std::chrono::milliseconds(20));
+    liftAll();
+}
+
+void Touchpad::swipeBesideResting(Touch resting, double millimetres, std::chrono::milliseconds duration)
+{
+    // Low on the pad and to the left of the fingers, as a right hand lays its
+    // thumb or the heel of its palm: past libinput's line for thumbs, 85 % of
+    // the way down, but clear of its side edges where any touch is a palm.
+    const Axis& x = axes[ABS_MT_POSITION_X];
+    const Axis& y = axes[ABS_MT_POSITION_Y];
+    const double width = static_cast<double>(x.maximum - x.minimum) / x.resolution;
+    const double height = static_cast<double>(y.maximum - y.minimum) / y.resolution;
+    const Point restingAt{-width * 0.2, height * 0.4};
+    const std::vector<Point> start = pair(nextPlace() + Point{-millimetres / 2, 0});
+    land({restingAt}, resting);
+    // Longer than libinput gives touches to count as landing together.
+    rest(std::chrono::milliseconds(200));
+    land(start);
+    rest(std::chrono::milliseconds(30));
+    std::vector<Point> to{restingAt};
+    for (const Point& point : shifted(start, {millimetres, 0}))
+        to.push_back(point);
+    glide(to, duration);
+    lift(2);
+    rest(std::chrono::milliseconds(40));
     liftAll();
 }
 

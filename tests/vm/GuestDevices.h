@@ -121,14 +121,21 @@ struct Point {
     double y = 0;
 };
 
+// What touches the pad, as its sensor measures it: a thumb presses harder and
+// wider than a fingertip, a palm more still. Only pads with a tool type say
+// which is a palm; the others tell them apart by pressure and size, where
+// they measure them, or not at all.
+enum class Touch { finger, thumb, palm };
+
 // What a user does with fingers on a touchpad, as its driver reports it: type-B
 // multi-touch frames at the pad's report rate, in real time (each call returns
 // when its last frame is written). Each frame carries the slots that changed
 // (tracking id, tool type, position, pressure and contact size where the pad
-// has them), BTN_TOUCH and the BTN_TOOL_* of the finger count, the pointer
-// emulation of the oldest contact (ABS_X/ABS_Y, ABS_PRESSURE) and, where the
-// pad has it, MSC_TIMESTAMP. A pad with fewer slots than fingers reports the
-// extra fingers through BTN_TOOL_* alone, as real ones do.
+// has them), BTN_TOUCH and the BTN_TOOL_* of the contact count (a palm and a
+// thumb count, as the kernel counts them), the pointer emulation of the oldest
+// contact (ABS_X/ABS_Y, ABS_PRESSURE), the pad's button and, where the pad has
+// it, MSC_TIMESTAMP. A pad with fewer slots than fingers reports the extra
+// fingers through BTN_TOOL_* alone, as real ones do.
 class Touchpad : public Device {
 public:
     explicit Touchpad(const Description& description);
@@ -152,10 +159,17 @@ public:
     void tap(int fingers);
     // One finger moves 4 mm to the right, as a hand moves the pointer a little.
     void nudge();
+    // One finger comes down and presses the pad until it clicks (BTN_LEFT),
+    // lets go and lifts.
+    void click();
+    // A thumb (or a palm) comes to rest low on the pad, as a hand lays it
+    // before two fingers swipe; it stays still while they swipe `millimetres`
+    // sideways and lifts after them.
+    void swipeBesideResting(Touch resting, double millimetres, std::chrono::milliseconds duration);
 
     // The steps gestures are made of.
-    // Puts fingers down at these points, one frame each.
-    void land(const std::vector<Point>& points);
+    // Puts fingers (or what `touch` says) down at these points, one frame each.
+    void land(const std::vector<Point>& points, Touch touch = Touch::finger);
     // Moves the fingers that are down to these points (one per finger, in the
     // order they landed) along straight lines over `duration`: easing in and
     // out, or at full speed throughout (`flung`).
@@ -165,6 +179,10 @@ public:
     // Lifts the fingers that landed last, `count` of them together.
     void lift(int count = 1);
     void liftAll();
+    // The pad's own button (a clickpad's whole surface), pressed or let go in
+    // a frame of its own.
+    void pressButton();
+    void releaseButton();
     int fingersDown() const { return static_cast<int>(contacts.size()); }
 
 private:
@@ -173,6 +191,7 @@ private:
         int slot = -1; // -1: beyond the pad's slots, counted by BTN_TOOL_* only
         int trackingId = 0;
         double firmness = 1; // no two touches press alike
+        Touch touch = Touch::finger;
     };
     struct Axis {
         bool present = false;
@@ -182,6 +201,7 @@ private:
     };
 
     void sendFrame(const std::vector<int>& changedSlots, const std::vector<int>& liftedSlots);
+    std::vector<int> slotsDown() const;
     // Where the next gesture lands, near the pad's centre: a hand never lands
     // twice on the very same spot.
     Point nextPlace();
@@ -200,6 +220,8 @@ private:
     int gestures = 0;
     long framesSent = 0;
     int lastToolKey = -1;
+    bool buttonDown = false;
+    bool buttonShown = false;
     std::chrono::steady_clock::time_point nextFrame;
     std::chrono::steady_clock::time_point lastFrame;
     std::uint32_t timestamp = 0;

@@ -1,10 +1,13 @@
 #include "InputNodes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/input.h>
 #include <optional>
+#include <vector>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -74,4 +77,39 @@ bool InputNodes::isGrabbed(const std::string& node)
         ::ioctl(fd, EVIOCGRAB, 0);
     ::close(fd);
     return !free;
+}
+
+std::string InputNodes::stillDown(const std::string& node)
+{
+    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "unreadable";
+    std::string down;
+    const auto add = [&](const std::string& what) { down += (down.empty() ? "" : " ") + what; };
+    input_absinfo slots{};
+    if (::ioctl(fd, EVIOCGABS(ABS_MT_SLOT), &slots) == 0) {
+        // EVIOCGMTSLOTS fills a code followed by one value a slot.
+        std::vector<std::int32_t> request(static_cast<std::size_t>(std::max(slots.maximum, 0)) + 2);
+        request[0] = ABS_MT_TRACKING_ID;
+        if (::ioctl(fd, EVIOCGMTSLOTS(request.size() * sizeof(std::int32_t)), request.data()) >= 0) {
+            for (std::size_t slot = 1; slot < request.size(); ++slot) {
+                if (request[slot] >= 0)
+                    add("slot " + std::to_string(slot - 1) + " (tracking id " + std::to_string(request[slot]) + ")");
+            }
+        }
+    }
+    std::vector<unsigned char> keys(KEY_CNT / 8 + 1);
+    if (::ioctl(fd, EVIOCGKEY(keys.size()), keys.data()) >= 0) {
+        for (const auto& [code, name] : {std::pair{BTN_LEFT, "BTN_LEFT"}, std::pair{BTN_TOUCH, "BTN_TOUCH"},
+                                         std::pair{BTN_TOOL_FINGER, "BTN_TOOL_FINGER"},
+                                         std::pair{BTN_TOOL_DOUBLETAP, "BTN_TOOL_DOUBLETAP"},
+                                         std::pair{BTN_TOOL_TRIPLETAP, "BTN_TOOL_TRIPLETAP"},
+                                         std::pair{BTN_TOOL_QUADTAP, "BTN_TOOL_QUADTAP"},
+                                         std::pair{BTN_TOOL_QUINTTAP, "BTN_TOOL_QUINTTAP"}}) {
+            if ((keys[code / 8] >> (code % 8)) & 1)
+                add(name);
+        }
+    }
+    ::close(fd);
+    return down;
 }

@@ -12,4 +12,8 @@ std::string original(const std::string& name);
 // Whether someone holds the node grabbed: a grab of our own fails then. A free
 // node is let go at once.
 bool isGrabbed(const std::string& node);
+// What the node still shows as down (the slots with a touch, the pad's button,
+// BTN_TOUCH and BTN_TOOL_*), empty when nothing is: once the hand is off the
+// pad, anything here is stuck, and the desktop's next gesture starts with it.
+std::string stillDown(const std::string& node);
 } // namespace InputNodes

@@ -46,6 +46,8 @@ Summary parse(const std::string& output)
             ++summary.touchJumps;
         if (line.find("is outside expected range") != std::string::npos)
             ++summary.outOfRange;
+        if (line.find("received a double tracking ID") != std::string::npos)
+            ++summary.doubleTrackingIds;
         std::smatch match;
         if (!std::regex_match(line, match, eventLine))
             continue;
@@ -108,6 +110,8 @@ std::string describe(const Summary& summary)
         line << " jumps " << summary.touchJumps;
     if (summary.outOfRange > 0)
         line << " out-of-range " << summary.outOfRange;
+    if (summary.doubleTrackingIds > 0)
+        line << " double-ids " << summary.doubleTrackingIds;
     return line.str();
 }
 

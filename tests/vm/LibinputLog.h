@@ -22,6 +22,9 @@ struct Summary {
     std::vector<std::string> gestures;
     int touchJumps = 0; // "Touch jump detected and discarded"
     int outOfRange = 0; // an axis value outside the device's range
+    // A slot's touch replaced by another without ending: libevdev drops the
+    // new one, so libinput never sees that touch begin.
+    int doubleTrackingIds = 0;
     // Seconds from the first gesture's begin (two fingers resting make a hold
     // 40 ms after they land) to the first vertical scroll, when there are both.
     std::optional<double> verticalScrollStart;
@@ -32,7 +35,8 @@ struct Summary {
 Summary parse(const std::string& output);
 
 // A short line a case can print: "scroll-v 12 scroll-h 0 buttons 0 motion 30
-// gestures PINCH2", with "jumps N" and "out-of-range N" added when there are any.
+// gestures PINCH2", with "jumps N", "out-of-range N" and "double-ids N" added
+// when there are any.
 std::string describe(const Summary& summary);
 
 // What kinds of thing the desktop would do, not how often: "scroll-v

@@ -89,6 +89,10 @@ TEST(LibinputLog, SummarisesEachKindOfLine)
          "Axis 0x35 value 1280 is outside expected range [-60, 1276]\n"
          "See https://wayland.freedesktop.org/libinput/doc/1.22.1/absolute_coordinate_ranges.html for details\n",
          "scroll-v 0 scroll-h 0 buttons 0 motion 0 gestures - out-of-range 1"},
+        {"a touch begun in a slot whose touch never ended, as libevdev reports it",
+         "libinput error: libevdev: BUG: Device \"DLL0704:01 06CB:76AD Touchpad\" received a double tracking ID 87 "
+         "in slot 0.\n",
+         "scroll-v 0 scroll-h 0 buttons 0 motion 0 gestures - double-ids 1"},
         {"--verbose's own lines, the limit on messages and the device's end",
          "  ... event7  - gesture state GESTURE_STATE_SCROLL → GESTURE_EVENT_PINCH → GESTURE_STATE_PINCH\n"
          "   2: event7  - palm: touch 0 (TOUCH_BEGIN), palm detected (edge)\n"

@@ -11,6 +11,7 @@
 #include <iomanip>
 #include <numbers>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -43,12 +44,24 @@ std::string frameKeysText(const Outcome& outcome)
 
 namespace {
 
-std::string windowsText(const Outcome& outcome)
+std::string windowsText(const std::map<std::string, std::string>& windows)
 {
     std::string text;
-    for (const auto& [window, line] : outcome.windows)
+    for (const auto& [window, line] : windows)
         text += (text.empty() ? "" : ", ") + window + ": " + line;
     return text.empty() ? "nothing" : text;
+}
+
+// The presses in a window's summary line by label: "Right*3 b1" gives Right 3, b1 1.
+std::map<std::string, int> pressesIn(const std::string& line)
+{
+    std::map<std::string, int> presses;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+        const auto star = word.find('*');
+        presses[word.substr(0, star)] += star == std::string::npos ? 1 : std::stoi(word.substr(star + 1));
+    }
+    return presses;
 }
 
 std::string detailOf(const Outcome& outcome, bool withBrisko)
@@ -62,7 +75,10 @@ std::string detailOf(const Outcome& outcome, bool withBrisko)
     }
     if (withBrisko)
         text += "; frame keys: " + frameKeysText(outcome);
-    return text + "; windows: " + windowsText(outcome);
+    text += "; windows: " + windowsText(outcome.windows);
+    if (outcome.without)
+        text += " (without Brisko: " + windowsText(outcome.windowsWithout) + ")";
+    return text;
 }
 
 Check steps(int direction, int frames, bool atAll)
@@ -187,6 +203,17 @@ Check noTouchJumpOrOutOfRange()
     };
 }
 
+Check sameButtonsAsWithoutBrisko()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (!outcome.without)
+            problems << "no run without Brisko to compare with; ";
+        else if (outcome.seen.buttons != outcome.without->buttons)
+            problems << "the desktop got " << outcome.seen.buttons << " button presses, " << outcome.without->buttons
+                     << " without Brisko; ";
+    };
+}
+
 Check gesture(std::string kind)
 {
     return [kind](const Outcome& outcome, std::ostream& problems) {
@@ -223,23 +250,82 @@ Check onlyWindowReceives(std::string window, std::string label)
         const std::regex only(label + R"((\*\d+)?)");
         const auto found = outcome.windows.find(window);
         if (found == outcome.windows.end() || !std::regex_match(found->second, only) || outcome.windows.size() != 1)
-            problems << "the windows received " << windowsText(outcome) << ", not " << window << ": " << label << "; ";
+            problems << "the windows received " << windowsText(outcome.windows) << ", not " << window << ": " << label
+                     << "; ";
     };
 }
 
-Check windowStepsAsSent(std::string window)
+Check windowStepsAsSent(std::string window, std::vector<std::string> also)
 {
-    return [window](const Outcome& outcome, std::ostream& problems) {
-        std::string sent;
+    return [window, also](const Outcome& outcome, std::ostream& problems) {
+        std::map<std::string, int> sent;
         if (outcome.forward > 0)
-            sent = "Right" + (outcome.forward > 1 ? "*" + std::to_string(outcome.forward) : "");
-        else if (outcome.backward > 0)
-            sent = "Left" + (outcome.backward > 1 ? "*" + std::to_string(outcome.backward) : "");
+            sent["Right"] = outcome.forward;
+        if (outcome.backward > 0)
+            sent["Left"] = outcome.backward;
         const auto found = outcome.windows.find(window);
-        if (sent.empty() || outcome.forward * outcome.backward != 0 || found == outcome.windows.end()
-            || found->second != sent || outcome.windows.size() != 1)
-            problems << "the windows received " << windowsText(outcome) << " of the frame keys "
-                     << frameKeysText(outcome) << "; ";
+        std::map<std::string, int> received = found == outcome.windows.end() ? std::map<std::string, int>{}
+                                                                              : pressesIn(found->second);
+        bool alsoReceived = true;
+        for (const std::string& label : also) {
+            alsoReceived = alsoReceived && received[label] > 0;
+            received.erase(label);
+        }
+        if (sent.size() != 1 || received != sent || !alsoReceived || outcome.windows.size() != 1) {
+            problems << "the windows received " << windowsText(outcome.windows) << " of the frame keys "
+                     << frameKeysText(outcome);
+            for (const std::string& label : also)
+                problems << " and " << label;
+            problems << "; ";
+        }
+    };
+}
+
+Check windowReceives(std::string window, std::string label)
+{
+    return [window, label](const Outcome& outcome, std::ostream& problems) {
+        const auto found = outcome.windows.find(window);
+        if (found == outcome.windows.end() || pressesIn(found->second)[label] == 0)
+            problems << "the windows received " << windowsText(outcome.windows) << ", no " << label << " in "
+                     << window << "; ";
+    };
+}
+
+Check frontWindowAsWithoutBrisko()
+{
+    return [](const Outcome& outcome, std::ostream& problems) {
+        if (!outcome.without) {
+            problems << "no run without Brisko to compare with; ";
+            return;
+        }
+        // Without Brisko the gesture ran with Resolve in front.
+        const auto kindsIn = [](const std::map<std::string, std::string>& windows, const std::string& window) {
+            std::set<std::string> kinds;
+            if (const auto found = windows.find(window); found != windows.end()) {
+                for (const auto& [label, count] : pressesIn(found->second))
+                    kinds.insert(label);
+            }
+            return kinds;
+        };
+        const auto onlyIn = [](const std::map<std::string, std::string>& windows, const std::string& window) {
+            return windows.empty() || (windows.size() == 1 && windows.contains(window));
+        };
+        if (kindsIn(outcome.windows, outcome.front) != kindsIn(outcome.windowsWithout, TouchpadRig::host)
+            || !onlyIn(outcome.windows, outcome.front) || !onlyIn(outcome.windowsWithout, TouchpadRig::host))
+            problems << "the windows received " << windowsText(outcome.windows) << ", without Brisko "
+                     << windowsText(outcome.windowsWithout) << "; ";
+    };
+}
+
+Check whereItScrollsSidewaysWithoutBrisko(Check scrolls, Check otherwise)
+{
+    return [scrolls, otherwise](const Outcome& outcome, std::ostream& problems) {
+        if (!outcome.without)
+            problems << "no run without Brisko to compare with; ";
+        else if (outcome.without->horizontalScrolls > 0)
+            scrolls(outcome, problems);
+        else
+            otherwise(outcome, problems);
     };
 }
 
@@ -350,11 +436,18 @@ Outcome TouchpadRig::perform(TestPad& pad, const std::string& front, const std::
     act([&] { gesture(*pad.device); }, outcome);
     settle(outcome);
     outcome.seen = current->summary();
+    outcome.front = front;
     for (DesktopSession::Window& window : session.windows()) {
         if (std::string line = WindowLog::summary(window.log.events()); !line.empty())
             outcome.windows[window.name] = line;
     }
+    // What no gesture may leave, whatever it is: input held, a touch the
+    // node still shows, a touch begun over one that never ended.
     problems << heldInput();
+    if (const std::string down = InputNodes::stillDown(node); !down.empty())
+        problems << node << " still shows " << down << " down; ";
+    if (outcome.seen.doubleTrackingIds > 0)
+        problems << "a touch began in a slot whose touch had not ended (libevdev: double tracking ID); ";
     return outcome;
 }
 
@@ -405,6 +498,16 @@ void TouchpadRig::settle(Outcome& outcome, std::chrono::milliseconds quiet, std:
     }
 }
 
+void TouchpadRig::pauseBrisko(std::chrono::milliseconds pause)
+{
+    BriskoProcess* brisko = session.brisko();
+    if (!brisko || !brisko->running())
+        return;
+    ::kill(brisko->pid(), SIGSTOP);
+    std::this_thread::sleep_for(pause);
+    ::kill(brisko->pid(), SIGCONT);
+}
+
 std::string TouchpadRig::heldInput()
 {
     std::vector<std::string> held;
@@ -432,7 +535,7 @@ std::vector<TestPad*> padsOf(TouchpadRig& rig, const TouchpadCase& c)
 int runTouchpadCases(TouchpadRig& rig, const std::vector<TouchpadCase>& cases, std::ostream& out)
 {
     Report report(out);
-    std::map<std::pair<const TouchpadCase*, std::string>, LibinputLog::Summary> baseline;
+    std::map<std::pair<const TouchpadCase*, std::string>, Outcome> baseline;
 
     if (rig.session.brisko() && rig.session.brisko()->running())
         rig.session.endBrisko(SIGTERM);
@@ -448,7 +551,7 @@ int runTouchpadCases(TouchpadRig& rig, const std::vector<TouchpadCase>& cases, s
             std::ostringstream problems;
             const std::string node = rig.desktopNode(*pad);
             Outcome outcome = rig.perform(*pad, TouchpadRig::host, node, reading, c.gesture, problems);
-            baseline[{&c, pad->label}] = outcome.seen;
+            baseline[{&c, pad->label}] = outcome;
             c.withoutBrisko(outcome, problems);
             const std::string detail = detailOf(outcome, false);
             report.verdict(problems.str().empty(), c.what + " [" + pad->label + ", without Brisko]",
@@ -474,19 +577,23 @@ int runTouchpadCases(TouchpadRig& rig, const std::vector<TouchpadCase>& cases, s
                 continue;
             for (TestPad* pad : padsOf(rig, c)) {
                 const std::string what = c.what + " [" + pad->label + ", " + front + " in front]";
+                const std::string& fault =
+                    front == TouchpadRig::host && !c.knownFaultInHost.empty() ? c.knownFaultInHost : c.knownFault;
                 const std::string node = rig.desktopNode(*pad);
                 if (node.empty()) {
-                    report.verdict(false, what, "Brisko holds no copy of " + pad->description.name, c.knownFault);
+                    report.verdict(false, what, "Brisko holds no copy of " + pad->description.name, fault);
                     continue;
                 }
                 std::ostringstream problems;
                 Outcome outcome = rig.perform(*pad, front, node, c.reading, c.gesture, problems);
-                if (const auto found = baseline.find({&c, pad->label}); found != baseline.end())
-                    outcome.without = found->second;
+                if (const auto found = baseline.find({&c, pad->label}); found != baseline.end()) {
+                    outcome.without = found->second.seen;
+                    outcome.windowsWithout = found->second.windows;
+                }
                 check(outcome, problems);
                 const std::string detail = detailOf(outcome, true);
                 report.verdict(problems.str().empty(), what,
-                               problems.str().empty() ? detail : detail + "\n      " + problems.str(), c.knownFault);
+                               problems.str().empty() ? detail : detail + "\n      " + problems.str(), fault);
             }
         }
     }

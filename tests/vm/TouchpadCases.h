@@ -28,11 +28,14 @@ struct TestPad {
 // What one gesture came to.
 struct Outcome {
     LibinputLog::Summary seen; // libinput on the node the desktop reads
-    // The same gesture on the same pad with no Brisko running, when it was run.
+    // The same gesture on the same pad with no Brisko running, when it was run
+    // (with Resolve in front): what libinput made of it, what each window received.
     std::optional<LibinputLog::Summary> without;
+    std::map<std::string, std::string> windowsWithout;
     int forward = 0;  // Right presses from Brisko's frame keyboard
     int backward = 0; // Left presses
     int otherKeys = 0;
+    std::string front;                          // the window in front
     std::map<std::string, std::string> windows; // what each window received (WindowLog::summary)
 };
 
@@ -61,6 +64,8 @@ Check noButton();
 Check pressesAButton();
 Check movesThePointer();
 Check noTouchJumpOrOutOfRange();
+// libinput pressed as many buttons (taps and clicks) as with no Brisko running.
+Check sameButtonsAsWithoutBrisko();
 // libinput began this gesture ("PINCH2", "SWIPE3").
 Check gesture(std::string kind);
 // libinput made exactly these kinds of thing of it (LibinputLog::kinds).
@@ -71,8 +76,18 @@ Check sameKindsAsWithoutBrisko();
 // other window anything.
 Check onlyWindowReceives(std::string window, std::string label);
 // The window received exactly the frame keys Brisko's keyboard sent, at
-// least one, and no other window anything.
-Check windowStepsAsSent(std::string window);
+// least one, and no other window anything; with `also` ("b1"), those presses
+// too, each at least once, and nothing else.
+Check windowStepsAsSent(std::string window, std::vector<std::string> also = {});
+// The window received at least one press of `label`.
+Check windowReceives(std::string window, std::string label);
+// The window in front received the same kinds of press (and motion) as the
+// one in front with no Brisko running, however many, and no other window
+// anything.
+Check frontWindowAsWithoutBrisko();
+// `scrolls` where libinput scrolled sideways with no Brisko running, else
+// `otherwise`: for gestures whose reading is libinput's own judgement.
+Check whereItScrollsSidewaysWithoutBrisko(Check scrolls, Check otherwise);
 } // namespace Expect
 
 // The frames a sideways swipe of `millimetres` at `degrees` from the
@@ -116,8 +131,10 @@ struct TouchpadCase {
     std::function<void(TouchpadRig&, TestPad*, Report&)> step = {};
     bool once = false;
     // A fault known and filed: a failure is reported but not counted, and a
-    // pass is a failure, so the mark goes once the fault is mended.
+    // pass is a failure, so the mark goes once the fault is mended. In every
+    // run with Brisko, or only in those with Resolve in front.
     std::string knownFault = {};
+    std::string knownFaultInHost = {};
 };
 
 // The desktop, the pads and a libinput reader for each pad.
@@ -142,7 +159,9 @@ public:
     // Brings the window to the front, points at it and forgets what was received.
     std::string prepare(const std::string& front);
     // Runs the gesture with `front` in front and judges it by libinput on
-    // `node`; `problems` says what kept it from being judged.
+    // `node`; `problems` says what kept it from being judged, and what no
+    // gesture may leave: input the X server holds, touches the node still
+    // shows, a touch begun over one that never ended.
     Outcome perform(TestPad& pad, const std::string& front, const std::string& node, LibinputLog::Reading reading,
                     const std::function<void(GuestDevices::Touchpad&)>& gesture, std::ostream& problems);
     // Does what `action` does with the pads while reading the frame keys as
@@ -157,6 +176,9 @@ public:
     std::string heldInput();
     // After a pad or Brisko's copy of it went away, its reader starts afresh.
     void forgetReaders();
+    // Stops Brisko's process for `pause` (SIGSTOP, then SIGCONT), as a
+    // loaded system or a debugger may; nothing while Brisko does not run.
+    void pauseBrisko(std::chrono::milliseconds pause);
 
 private:
     LibinputLog::DebugEvents* reader(TestPad& pad, const std::string& node, LibinputLog::Reading reading,

@@ -24,6 +24,7 @@
 #include <linux/input.h>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -323,7 +324,39 @@ void momentum(TouchpadRig& rig, TestPad* pad, Report& report)
                    problems.str());
 }
 
-std::vector<TouchpadCase> cases()
+// Busy processes, as many as asked for, spinning until the object ends: a
+// machine loaded by something else while the hand moves.
+class CpuHogs {
+public:
+    explicit CpuHogs(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            if (child > 0)
+                children.push_back(child);
+        }
+        // Long enough for the scheduler to share the CPU out among them.
+        std::this_thread::sleep_for(100ms);
+    }
+    ~CpuHogs()
+    {
+        for (const pid_t child : children)
+            ::kill(child, SIGKILL);
+        for (const pid_t child : children)
+            ::waitpid(child, nullptr, 0);
+    }
+    CpuHogs(const CpuHogs&) = delete;
+    CpuHogs& operator=(const CpuHogs&) = delete;
+
+private:
+    std::vector<pid_t> children;
+};
+
+std::vector<TouchpadCase> cases(TouchpadRig& rig)
 {
     using namespace Expect;
     const std::string resolve = TouchpadRig::host;
@@ -404,11 +437,143 @@ std::vector<TouchpadCase> cases()
          .withoutBrisko = all({movesThePointer(), noTouchJumpOrOutOfRange()}),
          .inHost = all({movesThePointer(), noTouchJumpOrOutOfRange(), stepsForwardAtAll()}),
          .elsewhere = all({movesThePointer(), noTouchJumpOrOutOfRange(), unchanged})},
+        // A hand goes on at once after a flick: lifts, taps and clicks that
+        // follow it within libinput's tap time are the hand's own.
+        {.what = "flick two fingers left 12 mm in 60 ms, then tap one finger 60 ms after the lift",
+         .gesture =
+             [](Touchpad& pad) {
+                 pad.flick(-12, 60ms);
+                 std::this_thread::sleep_for(60ms);
+                 pad.tap(1);
+             },
+         .withoutBrisko = all({pressesAButton(), windowReceives(resolve, "b1")}),
+         .inHost = all({stepsForwardAtAll(), noHorizontalScroll(), noTouchJumpOrOutOfRange(),
+                        sameButtonsAsWithoutBrisko(), windowStepsAsSent(resolve, {"b1"})}),
+         .elsewhere = all({unchanged, sameButtonsAsWithoutBrisko(), frontWindowAsWithoutBrisko()}),
+         .knownFaultInHost = "the flick's lift, held back for libinput's tap time, takes the tap made within it away "
+                             "(libinput presses no button, Resolve gets no b1), or the tap's touch begins over the "
+                             "flick's (libevdev: double tracking ID)"},
+        {.what = "flick two fingers left 12 mm in 60 ms, then click the pad 50 ms after the lift",
+         .gesture =
+             [](Touchpad& pad) {
+                 pad.flick(-12, 60ms);
+                 std::this_thread::sleep_for(20ms);
+                 pad.click();
+             },
+         .withoutBrisko = all({pressesAButton(), windowReceives(resolve, "b1")}),
+         .inHost = all({stepsForwardAtAll(), noHorizontalScroll(), noTouchJumpOrOutOfRange(),
+                        sameButtonsAsWithoutBrisko(), windowStepsAsSent(resolve, {"b1"})}),
+         .elsewhere = all({unchanged, sameButtonsAsWithoutBrisko(), frontWindowAsWithoutBrisko()}),
+         .knownFaultInHost = "the flick's lift, held back for libinput's tap time, takes the click made within it "
+                             "away (libinput presses no button, Resolve gets no b1), or the clicking finger's touch "
+                             "begins over the flick's (libevdev: double tracking ID)"},
+        // The second flick's first finger lands in the slot the first flick's
+        // first finger left, within libinput's tap time of the first landing,
+        // and lifts after it: the desktop must see the first touch end before
+        // the next begins.
+        {.what = "flick two fingers left 12 mm in 60 ms, then 50 ms after the lift 20 mm in 170 ms",
+         .gesture =
+             [](Touchpad& pad) {
+                 pad.flick(-12, 60ms);
+                 std::this_thread::sleep_for(50ms);
+                 pad.flick(-20, 170ms);
+             },
+         .withoutBrisko = all({noButton(), noTouchJumpOrOutOfRange()}),
+         .inHost = all({stepsForward(framesFor(12) + framesFor(20)), scrubbedAway, windowStepsAsSent(resolve)}),
+         .elsewhere = all({unchanged, noButton(), noTouchJumpOrOutOfRange(), frontWindowAsWithoutBrisko()}),
+         .knownFaultInHost = "the first flick's lift, held back for libinput's tap time, never reaches the copy: the "
+                             "second flick's touches begin over it (libevdev: double tracking ID), and a sideways "
+                             "scroll slips through"},
+        // A thumb resting where it lies while two fingers swipe, on the pads
+        // that can tell it by its place (the five-slot pad) and by its size
+        // (the Magic Trackpad): where libinput leaves it out and scrolls, a
+        // scrub leaves it out too.
+        {.what = "a thumb rests low on the pad while two fingers swipe left 40 mm (400 ms)",
+         .pads = {xps, magic},
+         .gesture = [](Touchpad& pad) { pad.swipeBesideResting(GuestDevices::Touch::thumb, -40, 400ms); },
+         .withoutBrisko = all({noButton(), noTouchJumpOrOutOfRange()}),
+         .inHost = whereItScrollsSidewaysWithoutBrisko(
+             all({stepsForward(framesFor(40)), scrubbedAway, windowStepsAsSent(resolve)}), unchanged),
+         .elsewhere = all({unchanged, frontWindowAsWithoutBrisko()}),
+         .knownFaultInHost = "the resting thumb counts as a third finger: no frame keys, and the desktop scrolls "
+                             "sideways in Resolve as without Brisko"},
+        {.what = "a palm (MT_TOOL_PALM) rests on the pad while two fingers swipe left 40 mm (400 ms)",
+         .pads = {xps},
+         .gesture = [](Touchpad& pad) { pad.swipeBesideResting(GuestDevices::Touch::palm, -40, 400ms); },
+         .withoutBrisko = all({scrollsHorizontally(), noButton(), onlyWindowReceives(resolve, "b6")}),
+         .inHost = all({stepsForward(framesFor(40)), scrubbedAway, windowStepsAsSent(resolve)}),
+         .elsewhere = all({unchanged, frontWindowAsWithoutBrisko()}),
+         .knownFaultInHost = "the palm counts as a third finger: no frame keys, and the desktop scrolls sideways in "
+                             "Resolve as without Brisko"},
+        // Frames that waited in the pad's queue reach the copy one right
+        // after the other: the desktop must not read the catching up as a
+        // jump.
+        {.what = "Brisko's process stops for 40 ms in the middle of a swipe left 40 mm (400 ms)",
+         .gesture =
+             [&rig](Touchpad& pad) {
+                 std::jthread pause([&rig] {
+                     std::this_thread::sleep_for(230ms);
+                     rig.pauseBrisko(40ms);
+                 });
+                 pad.twoFingerSwipe(-40, 0, 400ms);
+             },
+         .withoutBrisko = all({scrollsHorizontally(), noTouchJumpOrOutOfRange()}),
+         .elsewhere = all({unchanged, noTouchJumpOrOutOfRange(), frontWindowAsWithoutBrisko()}),
+         .knownFault = "the frames that waited reach the copy in one burst, each new frame microseconds after the "
+                       "last, and libinput throws them away as touch jumps"},
+        {.what = "two busy processes load the CPU during a swipe left 40 mm (400 ms)",
+         .gesture =
+             [](Touchpad& pad) {
+                 CpuHogs hogs(2);
+                 pad.twoFingerSwipe(-40, 0, 400ms);
+             },
+         .withoutBrisko = all({scrollsHorizontally(), noTouchJumpOrOutOfRange()}),
+         .inHost = all({stepsForward(framesFor(40)), scrubbedAway, windowStepsAsSent(resolve)}),
+         .elsewhere = all({unchanged, noTouchJumpOrOutOfRange(), frontWindowAsWithoutBrisko()})},
         {.what = "copy fidelity", .step = copiesAreFaithful, .once = true},
         {.what = "unplug and plug in again", .pads = {clickpad, magic}, .step = replugWithFingerResting},
         {.what = "start with fingers resting", .pads = {xps}, .step = startWithFingersResting},
         {.what = "momentum", .pads = {clickpad, magic}, .step = momentum},
     };
+}
+
+// A figure, not a verdict: how many of `swipes` swipes over the browser with
+// the CPU saturated libinput found a touch jump in, on each pad, without
+// Brisko and with it (libinput logs five jumps a reader at most, so a swipe
+// counts as one with a jump or not).
+void countJumpsUnderLoad(TouchpadRig& rig, int swipes, std::ostream& out)
+{
+    for (const bool brisko : {false, true}) {
+        if (brisko)
+            rig.startBrisko("");
+        else
+            rig.session.endBrisko(SIGTERM);
+        rig.forgetReaders();
+        for (TestPad& pad : rig.pads) {
+            int withJumps = 0;
+            int jumps = 0;
+            int unjudged = 0;
+            for (int swipe = 0; swipe < swipes; ++swipe) {
+                std::ostringstream problems;
+                const Outcome outcome = rig.perform(pad, TouchpadRig::elsewhere, rig.desktopNode(pad), Reading::plain,
+                                                    [](Touchpad& touchpad) {
+                                                        CpuHogs hogs(2);
+                                                        touchpad.twoFingerSwipe(-40, 0, 400ms);
+                                                    },
+                                                    problems);
+                if (outcome.seen.horizontalScrolls == 0)
+                    ++unjudged;
+                withJumps += outcome.seen.touchJumps > 0;
+                jumps += outcome.seen.touchJumps;
+            }
+            out << "MEASURE  touch jumps with two busy processes [" << pad.label << ", "
+                << (brisko ? "Brisko running" : "without Brisko") << "]: " << withJumps << " of " << swipes
+                << " swipes with a jump, " << jumps << " jumps logged";
+            if (unjudged > 0)
+                out << ", " << unjudged << " swipes that did not scroll";
+            out << '\n' << std::flush;
+        }
+    }
 }
 
 } // namespace
@@ -439,11 +604,14 @@ int main(int argc, char** argv)
         // DESKTOP_CASES=... touchpad-session.sh ...).
         std::vector<TouchpadCase> chosen;
         const char* only = std::getenv("DESKTOP_CASES");
-        for (const TouchpadCase& c : cases()) {
+        for (const TouchpadCase& c : cases(rig)) {
             if (!only || c.what.find(only) != std::string::npos)
                 chosen.push_back(c);
         }
         const int failed = runTouchpadCases(rig, chosen, std::cout);
+        // DESKTOP_SATURATED_SWIPES=N adds countJumpsUnderLoad's figures.
+        if (const char* swipes = std::getenv("DESKTOP_SATURATED_SWIPES"))
+            countJumpsUnderLoad(rig, std::atoi(swipes), std::cout);
         session.endBrisko(SIGTERM);
         return failed == 0 ? 0 : 1;
     } catch (const std::exception& error) {

@@ -3,7 +3,7 @@
 # devices from udev, and an EWMH window manager with a tray, and opens windows
 # that record what they receive. Logs land in $VM_LOGS.
 #
-#   start_udev; start_xorg; start_window_manager
+#   start_udev; start_xorg [SECTIONS]; start_window_manager
 #   open_window NAME X Y W H [EXECUTABLE]   sets window_id and window_pid
 #   set_window_class WINDOW INSTANCE CLASS
 #
@@ -37,6 +37,7 @@ start_udev() {
   udevadm settle --timeout=60
 }
 
+# SECTIONS: more of xorg.conf, as a user's own configuration adds it.
 start_xorg() {
   local config="$VM_LOGS/xorg.conf"
   cat > "$config" <<'CONF'
@@ -66,6 +67,7 @@ Section "Screen"
     EndSubSection
 EndSection
 CONF
+  printf '%s\n' "${1:-}" >> "$config"
   # /tmp is this machine's, overlaid: a display of its own may have left its
   # lock and socket there, which mean nothing in the guest.
   rm -f /tmp/.X0-lock /tmp/.X11-unix/X0

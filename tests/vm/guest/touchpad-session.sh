@@ -14,7 +14,13 @@ start_udev
 echo 'SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="usb-*", ENV{ID_BUS}="usb"' \
   > /etc/udev/rules.d/60-zz-test-usb-parent.rules
 udevadm control --reload-rules
-start_xorg
+# Tapping on, as the cases' libinput reader has it: a tap reaches the windows
+# as a click, so they show a tap that Brisko loses or makes.
+start_xorg 'Section "InputClass"
+    Identifier "touchpads tap"
+    MatchIsTouchpad "on"
+    Option "Tapping" "on"
+EndSection'
 start_window_manager
 
 windows=()
