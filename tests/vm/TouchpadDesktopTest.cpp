@@ -449,10 +449,7 @@ std::vector<TouchpadCase> cases(TouchpadRig& rig)
          .withoutBrisko = all({pressesAButton(), windowReceives(resolve, "b1")}),
          .inHost = all({stepsForwardAtAll(), noHorizontalScroll(), noTouchJumpOrOutOfRange(),
                         sameButtonsAsWithoutBrisko(), windowStepsAsSent(resolve, {"b1"})}),
-         .elsewhere = all({unchanged, sameButtonsAsWithoutBrisko(), frontWindowAsWithoutBrisko()}),
-         .knownFaultInHost = "the flick's lift, held back for libinput's tap time, takes the tap made within it away "
-                             "(libinput presses no button, Resolve gets no b1), or the tap's touch begins over the "
-                             "flick's (libevdev: double tracking ID)"},
+         .elsewhere = all({unchanged, sameButtonsAsWithoutBrisko(), frontWindowAsWithoutBrisko()})},
         {.what = "flick two fingers left 12 mm in 60 ms, then click the pad 50 ms after the lift",
          .gesture =
              [](Touchpad& pad) {
@@ -463,10 +460,7 @@ std::vector<TouchpadCase> cases(TouchpadRig& rig)
          .withoutBrisko = all({pressesAButton(), windowReceives(resolve, "b1")}),
          .inHost = all({stepsForwardAtAll(), noHorizontalScroll(), noTouchJumpOrOutOfRange(),
                         sameButtonsAsWithoutBrisko(), windowStepsAsSent(resolve, {"b1"})}),
-         .elsewhere = all({unchanged, sameButtonsAsWithoutBrisko(), frontWindowAsWithoutBrisko()}),
-         .knownFaultInHost = "the flick's lift, held back for libinput's tap time, takes the click made within it "
-                             "away (libinput presses no button, Resolve gets no b1), or the clicking finger's touch "
-                             "begins over the flick's (libevdev: double tracking ID)"},
+         .elsewhere = all({unchanged, sameButtonsAsWithoutBrisko(), frontWindowAsWithoutBrisko()})},
         // The second flick's first finger lands in the slot the first flick's
         // first finger left, within libinput's tap time of the first landing,
         // and lifts after it: the desktop must see the first touch end before
@@ -480,31 +474,35 @@ std::vector<TouchpadCase> cases(TouchpadRig& rig)
              },
          .withoutBrisko = all({noButton(), noTouchJumpOrOutOfRange()}),
          .inHost = all({stepsForward(framesFor(12) + framesFor(20)), scrubbedAway, windowStepsAsSent(resolve)}),
-         .elsewhere = all({unchanged, noButton(), noTouchJumpOrOutOfRange(), frontWindowAsWithoutBrisko()}),
-         .knownFaultInHost = "the first flick's lift, held back for libinput's tap time, never reaches the copy: the "
-                             "second flick's touches begin over it (libevdev: double tracking ID), and a sideways "
-                             "scroll slips through"},
+         .elsewhere = all({unchanged, noButton(), noTouchJumpOrOutOfRange(), frontWindowAsWithoutBrisko()})},
         // A thumb resting where it lies while two fingers swipe, on the pads
         // that can tell it by its place (the five-slot pad) and by its size
         // (the Magic Trackpad): where libinput leaves it out and scrolls, a
-        // scrub leaves it out too.
+        // scrub leaves it out too. libinput finds the thumb out only once the
+        // fingers have moved 6 mm while it rested, and that travel scrolls
+        // nothing without Brisko: so it steps nothing with Brisko.
         {.what = "a thumb rests low on the pad while two fingers swipe left 40 mm (400 ms)",
-         .pads = {xps, magic},
+         .pads = {magic},
          .gesture = [](Touchpad& pad) { pad.swipeBesideResting(GuestDevices::Touch::thumb, -40, 400ms); },
          .withoutBrisko = all({noButton(), noTouchJumpOrOutOfRange()}),
          .inHost = whereItScrollsSidewaysWithoutBrisko(
-             all({stepsForward(framesFor(40)), scrubbedAway, windowStepsAsSent(resolve)}), unchanged),
+             all({stepsForward(framesFor(40 - 6)), scrubbedAway, windowStepsAsSent(resolve)}), unchanged),
+         .elsewhere = all({unchanged, frontWindowAsWithoutBrisko()})},
+        {.what = "a thumb rests low on the pad while two fingers swipe left 40 mm (400 ms)",
+         .pads = {xps},
+         .gesture = [](Touchpad& pad) { pad.swipeBesideResting(GuestDevices::Touch::thumb, -40, 400ms); },
+         .withoutBrisko = all({noButton(), noTouchJumpOrOutOfRange()}),
+         .inHost = whereItScrollsSidewaysWithoutBrisko(
+             all({stepsForward(framesFor(40 - 6)), scrubbedAway, windowStepsAsSent(resolve)}), unchanged),
          .elsewhere = all({unchanged, frontWindowAsWithoutBrisko()}),
-         .knownFaultInHost = "the resting thumb counts as a third finger: no frame keys, and the desktop scrolls "
-                             "sideways in Resolve as without Brisko"},
+         .knownFaultInHost = "on the pad that tells a thumb only by its place, a few sideways scroll events reach "
+                             "Resolve while libinput and Brisko find the thumb out (seen: b6*3 before Right*13)"},
         {.what = "a palm (MT_TOOL_PALM) rests on the pad while two fingers swipe left 40 mm (400 ms)",
          .pads = {xps},
          .gesture = [](Touchpad& pad) { pad.swipeBesideResting(GuestDevices::Touch::palm, -40, 400ms); },
          .withoutBrisko = all({scrollsHorizontally(), noButton(), onlyWindowReceives(resolve, "b6")}),
          .inHost = all({stepsForward(framesFor(40)), scrubbedAway, windowStepsAsSent(resolve)}),
-         .elsewhere = all({unchanged, frontWindowAsWithoutBrisko()}),
-         .knownFaultInHost = "the palm counts as a third finger: no frame keys, and the desktop scrolls sideways in "
-                             "Resolve as without Brisko"},
+         .elsewhere = all({unchanged, frontWindowAsWithoutBrisko()})},
         // Frames that waited in the pad's queue reach the copy one right
         // after the other: the desktop must not read the catching up as a
         // jump.
@@ -518,9 +516,7 @@ std::vector<TouchpadCase> cases(TouchpadRig& rig)
                  pad.twoFingerSwipe(-40, 0, 400ms);
              },
          .withoutBrisko = all({scrollsHorizontally(), noTouchJumpOrOutOfRange()}),
-         .elsewhere = all({unchanged, noTouchJumpOrOutOfRange(), frontWindowAsWithoutBrisko()}),
-         .knownFault = "the frames that waited reach the copy in one burst, each new frame microseconds after the "
-                       "last, and libinput throws them away as touch jumps"},
+         .elsewhere = all({unchanged, noTouchJumpOrOutOfRange(), frontWindowAsWithoutBrisko()})},
         {.what = "two busy processes load the CPU during a swipe left 40 mm (400 ms)",
          .gesture =
              [](Touchpad& pad) {
