@@ -3,9 +3,10 @@
 # the suite again under AddressSanitizer + UndefinedBehaviorSanitizer (less the
 # VMs, and the real compositors whose part it reaches through fakes), the
 # threaded worker tests under ThreadSanitizer, and a minute of fuzzing of the
-# update feed's reader. The builds go through ccache, and what the VMs and the
-# package test download is kept, all in scripts/cache-dir.sh's folder, so a
-# later run, from a fresh clone too, starts warm.
+# update feed's reader and the touchpad forwarder. The builds go through
+# ccache, and what the VMs and the package test download is kept, all in
+# scripts/cache-dir.sh's folder, so a later run, from a fresh clone too,
+# starts warm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,9 +45,19 @@ scripts/build.sh build-tsan -DBRISKO_SANITIZE=thread -DBRISKO_BUILD_BENCHMARKS=O
   --target watchdog_tests
 ctest --test-dir build-tsan --output-on-failure -L worker
 
-echo "== libFuzzer: update feed (60 s)"
+echo "== libFuzzer: update feed and touchpad forwarder (30 s each)"
 CXX=clang++ scripts/build.sh build-fuzz -DBRISKO_FUZZ=ON -DBRISKO_BUILD_TESTS=OFF -DBRISKO_BUILD_BENCHMARKS=OFF \
-  -DBRISKO_SANITIZE="address;undefined" --target update_feed_fuzz
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-build-fuzz/fuzz/update_feed_fuzz -max_total_time=60 -print_final_stats=1 "$corpus" fuzz/corpus/update_feed 2>&1 | tail -n 3
+  -DBRISKO_SANITIZE="address;undefined" --target update_feed_fuzz --target touchpad_forwarder_fuzz
+corpora=$(mktemp -d)
+trap 'rm -rf "$corpora"' EXIT
+for target in update_feed touchpad_forwarder; do
+  mkdir "$corpora/$target"
+  # A fault shows with its message and the input libFuzzer kept, not under
+  # the whole log.
+  if ! build-fuzz/fuzz/${target}_fuzz -max_total_time=30 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
+      "$corpora/$target" "fuzz/corpus/$target" >"$corpora/$target.log" 2>&1; then
+    grep -E -A3 "^${target}_fuzz: |ERROR|Test unit written" "$corpora/$target.log"
+    exit 1
+  fi
+  tail -n 3 "$corpora/$target.log"
+done
