@@ -41,6 +41,13 @@ public:
     const input_absinfo* axis(unsigned code) const override;
     int slotCount() const override { return PadState::slotCount; }
     std::int32_t slotValue(int slot, unsigned code) const override;
+    // A built-in clickpad, so that every finger rule may apply.
+    bool hasProperty(unsigned property) const override
+    {
+        return property == INPUT_PROP_POINTER || property == INPUT_PROP_BUTTONPAD;
+    }
+    std::uint16_t bus() const override { return BUS_I2C; }
+    std::uint16_t vendor() const override { return 0x06cb; }
 
 private:
     static int clampTo(std::int32_t value, std::int32_t max);

@@ -35,7 +35,7 @@ TapLoop::TapLoop(const SimulatedPad& pad, const ScriptedSource& reported)
 {
     if (::pipe2(clone, O_NONBLOCK | O_CLOEXEC) != 0)
         violation("no pipe for the copy");
-    forwarder = TouchpadStart::forwarder(clone[1], pad);
+    forwarder = TouchpadStart::forwarder(clone[1], pad, TouchpadStart::fingerRules(pad, false, DeviceQuirks{}));
 }
 
 TapLoop::~TapLoop()

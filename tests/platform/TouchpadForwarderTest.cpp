@@ -43,8 +43,12 @@ public:
     Read next(input_event& event) override
     {
         const Read read = pipe.next(event);
-        if (read != Read::event || (event.type == EV_SYN && event.code == SYN_DROPPED))
+        if (read != Read::event)
             return read;
+        if (event.type == EV_SYN && event.code == SYN_DROPPED) {
+            repairing = true;
+            return read;
+        }
         return repairing ? Read::repair : Read::event;
     }
 
@@ -79,14 +83,16 @@ public:
                   TouchpadForwarder::Status::drained);
         readCopy();
     }
-    // The kernel dropped events; libevdev's repair brings the reader up to date.
-    void sendRepair(const std::vector<Frame>& repair)
+    // The kernel dropped events, after libevdev handed out `cutShort` of a
+    // frame; libevdev's repair brings the reader up to date.
+    void sendRepair(const std::vector<Frame>& repair, const Events& cutShort = {})
     {
         input_event dropped{};
         dropped.type = EV_SYN;
         dropped.code = SYN_DROPPED;
-        pipes.send({dropped});
-        source.repairing = true;
+        Events events = cutShort;
+        events.push_back(dropped);
+        pipes.send(events);
         sendTogether(repair);
         source.repairing = false;
     }
@@ -597,6 +603,34 @@ TEST(TouchpadForwarder, APalmRestingOnThePadLeavesTwoFingersToScrub)
         rig.send(frame);
     EXPECT_EQ(rig.frames, 4);
     EXPECT_EQ(rig.touchesShown(), 3) << "the palm stays on the copy, for the desktop to judge";
+}
+
+// libevdev counts what it handed out before a drop as said, and its repair
+// leaves out what already matches: a release or a lift cut short by the drop
+// would otherwise never reach the copy, and the desktop would hold it.
+TEST(TouchpadForwarder, AFrameCutShortByADropIsCompletedByTheRepair)
+{
+    const auto event = [](std::uint16_t type, std::uint16_t code, std::int32_t value) {
+        input_event e{};
+        e.type = type;
+        e.code = code;
+        e.value = value;
+        return e;
+    };
+    Rig rig;
+    rig.send(Frame(0).touch(0, 1, 1000, 1000).key(BTN_TOUCH, 1).key(BTN_TOOL_FINGER, 1));
+    rig.send(Frame(20).key(BTN_LEFT, 1));
+    ASSERT_EQ(rig.copiedButtons(), 1);
+    rig.sendRepair({Frame(40)}, {event(EV_KEY, BTN_LEFT, 0)});
+    EXPECT_EQ(rig.copiedButtons(), 2) << "the release reached the copy";
+    // A repair with nothing at all to add: the frame ends with what came.
+    rig.send(Frame(50).key(BTN_LEFT, 1));
+    rig.sendRepair({}, {event(EV_KEY, BTN_LEFT, 0)});
+    EXPECT_EQ(rig.copiedButtons(), 4) << "the second release reached the copy";
+    rig.sendRepair({Frame(60)}, {event(EV_ABS, ABS_MT_SLOT, 0), event(EV_ABS, ABS_MT_TRACKING_ID, -1),
+                                 event(EV_KEY, BTN_TOUCH, 0), event(EV_KEY, BTN_TOOL_FINGER, 0)});
+    EXPECT_EQ(rig.touchesShown(), 0) << "the lift reached the copy";
+    EXPECT_FALSE(rig.deadline());
 }
 
 } // namespace

@@ -157,29 +157,43 @@ TEST(WheelForwarder, OverlongFrameIsPassedOnAsItCame)
     EXPECT_EQ(pipes.received().size(), many.size());
 }
 
-TEST(WheelForwarder, AfterADropThePartialFrameGoesAndTheRepairIsPassedWhole)
+// libevdev counts what it handed out before a drop as said, and its repair
+// leaves out what already matches: a release cut short by the drop would
+// otherwise never reach the copy, and the desktop would hold the button.
+TEST(WheelForwarder, AfterADropTheRepairCompletesTheFrameCutShortButNoWheelMovementGoes)
 {
     using Read = EventSource::Read;
-    Pipes pipes;
-    WheelForwarder forwarder(pipes.clone[1]);
     const input_event dialAt50 = ev(EV_ABS, ABS_WHEEL, 50);
-    ScriptedSource source({{Read::event, motion},
-                           {Read::event, hwheelHigh},
-                           {Read::event, dropped},
-                           {Read::repair, button},
-                           {Read::repair, dialAt50},
-                           {Read::repair, syn},
-                           {Read::event, motion},
-                           {Read::event, syn}});
-    int wheelFrames = 0;
-    EXPECT_EQ(forwarder.readAvailable(source,
-                                      [&](const InputFrame&) {
-                                          ++wheelFrames;
-                                          return WheelFilter::withoutWheel;
-                                      }),
-              WheelForwarder::Status::drained);
-    EXPECT_EQ(wheelFrames, 0) << "the roll cut short by the drop reached the worker";
-    EXPECT_EQ(codes(pipes.received()), codes({button, dialAt50, syn, motion, syn}));
+    const input_event release = ev(EV_KEY, BTN_LEFT, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Read, input_event>> script;
+        Events copied;
+    };
+    const std::vector<Case> cases{
+        {"a roll cut short",
+         {{Read::event, motion}, {Read::event, hwheelHigh}, {Read::event, dropped}, {Read::repair, button},
+          {Read::repair, dialAt50}, {Read::repair, syn}, {Read::event, motion}, {Read::event, syn}},
+         {motion, button, dialAt50, syn, motion, syn}},
+        {"a release cut short, which the repair does not repeat",
+         {{Read::event, release}, {Read::event, dropped}, {Read::repair, syn}},
+         {release, syn}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pipes pipes;
+        WheelForwarder forwarder(pipes.clone[1]);
+        ScriptedSource source(c.script);
+        int wheelFrames = 0;
+        EXPECT_EQ(forwarder.readAvailable(source,
+                                          [&](const InputFrame&) {
+                                              ++wheelFrames;
+                                              return WheelFilter::withoutWheel;
+                                          }),
+                  WheelForwarder::Status::drained);
+        EXPECT_EQ(wheelFrames, 0) << "the roll cut short by the drop reached the worker";
+        EXPECT_EQ(codes(pipes.received()), codes(c.copied));
+    }
 }
 
 } // namespace

@@ -27,9 +27,9 @@ WheelForwarder::Status WheelForwarder::readAvailable(EventSource& source, WheelH
             break;
         case EventSource::Read::event:
             if (event.type == EV_SYN && event.code == SYN_DROPPED) {
-                // What is pending is incomplete; the repair that follows
-                // stands in for what was lost.
-                pending.count = 0;
+                // What is pending came before the drop and libevdev counts
+                // it as said (its repair leaves out a release it already
+                // handed out): the repair completes the frame.
                 continue;
             }
             written = take(event, onWheel);
@@ -71,11 +71,13 @@ bool WheelForwarder::take(const input_event& event, WheelHandler onWheel)
 
 bool WheelForwarder::takeRepair(const input_event& event)
 {
-    // States, not movement: passed on whole, never to the worker.
+    // States, not movement: passed on, never to the worker; wheel movement
+    // from before the drop goes with the rest of what was lost.
     pending.events[pending.count++] = event;
     if (!isSynReport(event) && !pending.full())
         return true;
-    const bool written = write(pending);
+    WheelFrames::filter(pending, WheelFilter::withoutWheel, outgoing);
+    const bool written = write(outgoing);
     pending.count = 0;
     return written;
 }

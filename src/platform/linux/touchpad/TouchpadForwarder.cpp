@@ -76,6 +76,19 @@ TouchpadForwarder::Status TouchpadForwarder::readAvailable(EventSource& source, 
     while (true) {
         const EventSource::Read read = source.next(event);
         if (read == EventSource::Read::empty || read == EventSource::Read::gone) {
+            // A frame cut short by a drop whose repair had nothing to add
+            // ends here.
+            if (pendingIsRepair && pending.count > 0) {
+                input_event report = pending.events[pending.count - 1];
+                report.type = EV_SYN;
+                report.code = SYN_REPORT;
+                report.value = 0;
+                pending.events[pending.count++] = report;
+                written = handleFrame(pending, true, onSample) && written;
+                latest = InputFrames::timestamp(pending);
+                pending.count = 0;
+                pendingIsRepair = false;
+            }
             // Written once the pad has nothing more: what came in together
             // goes out together.
             written = (!latest || writeQueued(*latest)) && written;
@@ -84,10 +97,10 @@ TouchpadForwarder::Status TouchpadForwarder::readAvailable(EventSource& source, 
             return written ? Status::drained : Status::cloneBroken;
         }
         if (read == EventSource::Read::event && event.type == EV_SYN && event.code == SYN_DROPPED) {
-            // What is pending is incomplete; the repair that follows is a
-            // frame of what changed meanwhile.
-            pending.count = 0;
-            pendingIsRepair = false;
+            // What is pending came before the drop and libevdev counts it as
+            // said (its repair leaves out a release it already handed out):
+            // the repair completes the frame.
+            pendingIsRepair = true;
             continue;
         }
         pendingIsRepair = pendingIsRepair || read == EventSource::Read::repair;
@@ -233,14 +246,17 @@ bool TouchpadForwarder::writeFolded(Writer& writer)
     for (const input_event& event : move)
         foldedState.apply(event);
     bool written = true;
+    bool changed = false;
     foldedState.writeChangesSince(shownState, [&](std::uint16_t type, std::uint16_t code, std::int32_t value) {
         input_event event{};
         event.type = type;
         event.code = code;
         event.value = value;
         written = writer.push(event) && written;
+        changed = true;
     });
-    written = writer.push(synReport()) && written;
+    if (changed)
+        written = writer.push(synReport()) && written;
     shownState = foldedState;
     return written;
 }

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::uint16_t appleVendor = 0x05ac;
 constexpr std::uint16_t logitechVendor = 0x046d;
 constexpr std::uint16_t wacomVendor = 0x056a;
 // libinput's default: a contact pressing harder than this on a built-in pad is a palm.
