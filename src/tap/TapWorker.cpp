@@ -5,7 +5,6 @@
 #include <charconv>
 #include <chrono>
 #include <semaphore>
-#include <string>
 #include <thread>
 #include <utility>
 
@@ -201,27 +200,11 @@ TapEvent* TapWorker::handle(TapEventType type, TapEvent* event)
     sample.dy = deltas.dy;
     sample.continuous = deltas.continuous;
 
-    const auto micros = [] {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    };
-    const std::int64_t handled = micros();
-    lookupMicros = -1;
-    logLineMicros = -1;
     const ScrubResult result = tracker.handle(sample, snapshot.config.tuning,
                                               [&] { return admitGesture(snapshot, sample, *event); });
 
     if (result.frames != 0 && gestureApp && snapshot.frontApp == gestureApp) {
-        const std::int64_t posting = micros();
         postKeys(*gestureApp, result.frames);
-        if (log && log->isInfoEnabled()) {
-            const std::int64_t posted = micros();
-            const std::string line = "timing: read " + std::to_string(handled) + " us, posting "
-                + std::to_string(posting) + " us (+" + std::to_string(posting - handled) + "), posted "
-                + std::to_string(posted) + " us (+" + std::to_string(posted - handled) + "), lookup "
-                + std::to_string(lookupMicros) + " us, log line " + std::to_string(logLineMicros) + " us";
-            log->info(line);
-        }
         gestureFrames += result.frames;
         const bool wheel = sample.phase == 0 && sample.momentumPhase == 0;
         const ScrubReadout latest{.device = wheel ? InputDevice::mouse : InputDevice::trackpad,
@@ -262,16 +245,12 @@ bool TapWorker::admitGesture(const Snapshot& snapshot, const ScrollSample& sampl
         return false;
     // Asked here, once per gesture and only when it could still be admitted: a
     // backend may need the display server to tell.
-    const auto lookupStart = std::chrono::steady_clock::now();
     const std::int32_t targetPID = services->targetProcess(event);
-    lookupMicros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - lookupStart).count();
     if (targetPID != 0 && targetPID != snapshot.frontPID)
         return false;
     gestureApp = snapshot.frontApp;
     gestureFrames = 0;
-    const auto logStart = std::chrono::steady_clock::now();
     writeLogLine(sample, *snapshot.frontApp);
-    logLineMicros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - logStart).count();
     return true;
 }
 

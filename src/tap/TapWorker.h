@@ -80,7 +80,4 @@ private:
     ScrubTracker tracker;
     std::optional<HostApp> gestureApp;
     std::int64_t gestureFrames = 0;
-    // Temporary timing of admissions, for measuring scrub latency.
-    std::int64_t lookupMicros = -1;
-    std::int64_t logLineMicros = -1;
 };
