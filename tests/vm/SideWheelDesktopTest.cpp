@@ -11,7 +11,9 @@
 #include "Eventually.h"
 #include "GuestDevices.h"
 #include "InputNodes.h"
+#include "WheelLatency.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -202,6 +204,14 @@ int main(int argc, char** argv)
             std::cout << "FAIL  Brisko did not take the mouse and make its keyboard; its log:\n"
                       << session.briskoLog() << "0 passed, 1 failed\n";
             return 1;
+        }
+        // DESKTOP_LATENCY=N times N rolls on each path instead of running
+        // the cases: figures to read, not to pass or fail.
+        if (const char* latency = std::getenv("DESKTOP_LATENCY")) {
+            measureWheelLatency(session, mouse(), devices.keyboard, std::max(std::atoi(latency), 1), argv[2],
+                                std::cout);
+            session.endBrisko(SIGTERM);
+            return 0;
         }
         // DESKTOP_CASES narrows the run to the cases whose text contains it,
         // repeated DESKTOP_REPEAT times: for chasing a fault.

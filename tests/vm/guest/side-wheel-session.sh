@@ -41,5 +41,5 @@ echo "desktop ready $(cut -d' ' -f1 /proc/uptime) s after boot"
 # the rolls over a window not in front need it answered. (The touchpad session
 # keeps the default: there a long wait at a swipe's start would hold its
 # frames back and hand them to the desktop in a burst.)
-export BRISKO_POINTER_LOOKUP_MS=100
+export BRISKO_POINTER_LOOKUP_MS=${BRISKO_POINTER_LOOKUP_MS:-100}
 "$driver" "$brisko" "$VM_LOGS" "${windows[@]}"
