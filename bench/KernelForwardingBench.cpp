@@ -3,23 +3,19 @@
 // only grabs a device and copies its events to a clone, and the CPU the tap
 // thread uses while forwarding 1,000 frames a second.
 
+#include "MinimalForwarder.h"
 #include "VirtualDevices.h"
 
 #include "platform/linux/input/LinuxEventServices.h"
 #include "platform/linux/input/MonotonicClock.h"
 #include "tap/TapWorker.h"
 
-#include <libevdev/libevdev-uinput.h>
-#include <libevdev/libevdev.h>
-
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <cstdio>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace VirtualDevices;
@@ -28,50 +24,6 @@ namespace {
 
 constexpr int framesMeasured = 10'000;
 constexpr int warmupFrames = 300;
-
-// Grab and copy, nothing else: the floor any forwarder pays.
-class MinimalForwarder {
-public:
-    explicit MinimalForwarder(const std::string& devnode)
-    {
-        fd = ::open(devnode.c_str(), O_RDONLY | O_NONBLOCK);
-        libevdev_new_from_fd(fd, &evdev);
-        libevdev_grab(evdev, LIBEVDEV_GRAB);
-        libevdev_uinput_create_from_device(evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &clone);
-        thread = std::thread([this] { loop(); });
-    }
-    ~MinimalForwarder()
-    {
-        done = true;
-        thread.join();
-        libevdev_uinput_destroy(clone);
-        libevdev_free(evdev);
-        ::close(fd);
-    }
-    pid_t tid() const { return threadId; }
-
-private:
-    void loop()
-    {
-        threadId = static_cast<pid_t>(::gettid());
-        pollfd entry{fd, POLLIN, 0};
-        std::array<input_event, 64> buffer;
-        while (!done) {
-            if (::poll(&entry, 1, 100) <= 0)
-                continue;
-            const ssize_t bytes = ::read(fd, buffer.data(), sizeof buffer);
-            if (bytes > 0)
-                [[maybe_unused]] const ssize_t written = ::write(libevdev_uinput_get_fd(clone), buffer.data(), static_cast<std::size_t>(bytes));
-        }
-    }
-
-    int fd = -1;
-    libevdev* evdev = nullptr;
-    libevdev_uinput* clone = nullptr;
-    std::atomic<bool> done{false};
-    std::atomic<pid_t> threadId{0};
-    std::thread thread;
-};
 
 struct Latency {
     double p50 = 0;
