@@ -186,7 +186,8 @@ TEST_F(KernelTap, TouchpadWithAFingerDownIsTakenOnceItLifts)
     pad.send({event(EV_ABS, ABS_MT_TRACKING_ID, -1), event(EV_KEY, BTN_TOUCH, 0), event(EV_KEY, BTN_TOOL_FINGER, 0), syn()});
     worker->ensureEnabled();
     EXPECT_TRUE(eventually([&] { return isGrabbed(pad.devnode()); }));
-    EXPECT_TRUE(findDevice("Test Touchpad", pad.devnode()).has_value()) << "no copy of the touchpad";
+    EXPECT_TRUE(eventually([&] { return findDevice("Test Touchpad", pad.devnode()).has_value(); }))
+        << "no copy of the touchpad";
 }
 
 TEST_F(KernelTap, SidewaysTwoFingerSwipeStepsFramesAndNoFingerMovesOnTheCopy)

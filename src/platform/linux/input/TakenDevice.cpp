@@ -36,6 +36,12 @@ bool isDown(const KeyState& state, unsigned code)
     return (state[code / 8] >> (code % 8)) & 1;
 }
 
+bool anythingDown(int fd)
+{
+    const std::optional<KeyState> held = keysDown(fd);
+    return !held || std::any_of(held->begin(), held->end(), [](unsigned char bits) { return bits != 0; });
+}
+
 // The slots of a multi-touch node with a touch in them now.
 std::vector<int> touchedSlots(int fd, int slotCount)
 {
@@ -126,14 +132,31 @@ TakenDevice::Opened TakenDevice::open(const std::string& devnode, const DeviceTr
     };
     // Frame times on the clock that coasting and held lifts are timed with.
     libevdev_set_clock_id(evdev, CLOCK_MONOTONIC);
+    // Worked out before the grab: while the device is grabbed and has no copy
+    // yet, what it sends waits.
+    std::optional<FingerRules> fingerRules;
+    if (kind == DeviceClassifier::Kind::touchpad) {
+        const EvdevTouchpadNode pad(evdev);
+        // Read as each pad is taken, so that a change to the local overrides
+        // counts from the next time.
+        const DeviceQuirks quirks = LibinputQuirks::loadSystem().forDevice(quirkDeviceOf(evdev, traits));
+        const bool external =
+            TouchpadStart::isExternal(pad, traits.udev ? traits.udev->integration : std::string(), quirks);
+        fingerRules = TouchpadStart::fingerRules(pad, external, quirks);
+    }
+    // Anything down (a button, a key of a mouse with keys, or a finger on a
+    // touchpad) would stay down for the system once the copy takes over, since
+    // the copy never saw it go down. Looked at before the grab: a release once
+    // the grab holds reaches only Brisko, even when the take then gives up, and
+    // the desktop, which saw the press, would hold the button for good. And
+    // again after it, so that a press in between cannot slip past. Only a press
+    // and its release both between the two looks, microseconds apart, could
+    // still be missed, and no click is that short.
+    if (anythingDown(fd))
+        return giveUp(Probe::retry);
     if (libevdev_grab(evdev, LIBEVDEV_GRAB) < 0)
         return giveUp(Probe::retry);
-    // Anything down now (a button, a key of a mouse with keys, or a finger on
-    // a touchpad) would stay down for the system once the copy takes over,
-    // since the copy never saw it go down. Read after the grab, so a press in
-    // between cannot slip past.
-    const std::optional<KeyState> held = keysDown(fd);
-    if (!held || std::any_of(held->begin(), held->end(), [](unsigned char bits) { return bits != 0; })) {
+    if (anythingDown(fd)) {
         libevdev_grab(evdev, LIBEVDEV_UNGRAB);
         return giveUp(Probe::retry);
     }
@@ -143,17 +166,8 @@ TakenDevice::Opened TakenDevice::open(const std::string& devnode, const DeviceTr
     const char* phys = libevdev_get_phys(evdev);
     const std::string markedPhys = std::string(DeviceClassifier::copyPhysPrefix) + (phys ? phys : "");
     libevdev_set_phys(evdev, markedPhys.c_str());
-    std::optional<FingerRules> fingerRules;
-    if (kind == DeviceClassifier::Kind::touchpad) {
+    if (fingerRules)
         restoreFuzz(evdev, traits);
-        const EvdevTouchpadNode pad(evdev);
-        // Read as each pad is taken, so that a change to the local overrides
-        // counts from the next time.
-        const DeviceQuirks quirks = LibinputQuirks::loadSystem().forDevice(quirkDeviceOf(evdev, traits));
-        const bool external =
-            TouchpadStart::isExternal(pad, traits.udev ? traits.udev->integration : std::string(), quirks);
-        fingerRules = TouchpadStart::fingerRules(pad, external, quirks);
-    }
     const int uinput = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
     libevdev_uinput* clone = nullptr;
     if (uinput < 0 || ::ioctl(uinput, UI_SET_PHYS, markedPhys.c_str()) < 0
