@@ -34,6 +34,12 @@ bool isDown(const KeyState& state, unsigned code)
     return (state[code / 8] >> (code % 8)) & 1;
 }
 
+bool anythingDown(int fd)
+{
+    const std::optional<KeyState> held = keysDown(fd);
+    return !held || std::any_of(held->begin(), held->end(), [](unsigned char bits) { return bits != 0; });
+}
+
 // The slots of a multi-touch node with a touch in them now.
 std::vector<int> touchedSlots(int fd, int slotCount)
 {
@@ -99,14 +105,19 @@ TakenDevice::Opened TakenDevice::open(const std::string& devnode, const DeviceTr
     };
     // Frame times on the clock that coasting and held lifts are timed with.
     libevdev_set_clock_id(evdev, CLOCK_MONOTONIC);
+    // Anything down (a button, a key of a mouse with keys, or a finger on a
+    // touchpad) would stay down for the system once the copy takes over, since
+    // the copy never saw it go down. Looked at before the grab: a release once
+    // the grab holds reaches only Brisko, even when the take then gives up, and
+    // the desktop, which saw the press, would hold the button for good. And
+    // again after it, so that a press in between cannot slip past. Only a press
+    // and its release both between the two looks, microseconds apart, could
+    // still be missed, and no click is that short.
+    if (anythingDown(fd))
+        return giveUp(Probe::retry);
     if (libevdev_grab(evdev, LIBEVDEV_GRAB) < 0)
         return giveUp(Probe::retry);
-    // Anything down now (a button, a key of a mouse with keys, or a finger on
-    // a touchpad) would stay down for the system once the copy takes over,
-    // since the copy never saw it go down. Read after the grab, so a press in
-    // between cannot slip past.
-    const std::optional<KeyState> held = keysDown(fd);
-    if (!held || std::any_of(held->begin(), held->end(), [](unsigned char bits) { return bits != 0; })) {
+    if (anythingDown(fd)) {
         libevdev_grab(evdev, LIBEVDEV_UNGRAB);
         return giveUp(Probe::retry);
     }
