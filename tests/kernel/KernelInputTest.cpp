@@ -5,13 +5,19 @@
 
 #include "platform/linux/input/DeviceClassifier.h"
 #include "platform/linux/input/LinuxEventServices.h"
+#include "platform/linux/input/TakenDevice.h"
 #include "tap/TapWorker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -353,6 +359,137 @@ TEST_F(KernelTap, ASecondBriskoNeverTakesTheFirstOnesCopies)
     ASSERT_TRUE(other->start());
     EXPECT_TRUE(otherServices->currentTap()->grabbedDevices().empty());
     other->stop();
+}
+
+// What a desktop that reads a mouse's node makes of its left button: the last
+// press or release it was sent.
+class DesktopsButton {
+public:
+    explicit DesktopsButton(const std::string& devnode) : reader(devnode) {}
+
+    bool isDown()
+    {
+        for (const input_event& e : reader.collect(std::chrono::milliseconds(0))) {
+            if (e.type == EV_KEY && e.code == BTN_LEFT)
+                down = e.value != 0;
+        }
+        return down;
+    }
+
+private:
+    Reader reader;
+    bool down = false;
+};
+
+// Expedited grace periods of RCU for as long as it lives. Every ungrab and
+// every close of an event node waits for one, some 10 ms on the VM's single
+// emulated processor; expedited, a few seconds hold ten times as many takes.
+class ExpeditedGracePeriods {
+public:
+    ExpeditedGracePeriods()
+    {
+        std::ifstream(knob) >> before;
+        std::ofstream(knob) << 1;
+    }
+    ~ExpeditedGracePeriods() { std::ofstream(knob) << before; }
+    ExpeditedGracePeriods(const ExpeditedGracePeriods&) = delete;
+    ExpeditedGracePeriods& operator=(const ExpeditedGracePeriods&) = delete;
+
+private:
+    static constexpr const char* knob = "/sys/kernel/rcu_expedited";
+    int before = 0;
+};
+
+// Lets go of a mouse's left button when told to, after a set time, from a
+// real-time thread: on the VM's one processor it runs the moment its time
+// comes, wherever a take is, between the grab and the look at the buttons too.
+class Releaser {
+public:
+    explicit Releaser(Mouse& mouse)
+        : thread([this, &mouse] {
+            for (State now = state; now != State::stopping; now = state) {
+                if (now != State::armed) {
+                    state.wait(now);
+                    continue;
+                }
+                const timespec at = deadline;
+                ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+                mouse.send({event(EV_KEY, BTN_LEFT, 0), syn()});
+                state = State::released;
+                state.notify_all();
+            }
+        })
+    {
+        sched_param realTime{};
+        realTime.sched_priority = 10;
+        scheduled = ::pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &realTime) == 0;
+    }
+    ~Releaser()
+    {
+        state = State::stopping;
+        state.notify_all();
+        thread.join();
+    }
+    Releaser(const Releaser&) = delete;
+    Releaser& operator=(const Releaser&) = delete;
+
+    bool isRealTime() const { return scheduled; }
+    void releaseIn(std::chrono::microseconds delay)
+    {
+        ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+        const long nanoseconds = deadline.tv_nsec + static_cast<long>(delay.count()) * 1000;
+        deadline = {deadline.tv_sec + nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000};
+        state = State::armed;
+        state.notify_all();
+    }
+    void awaitRelease()
+    {
+        state.wait(State::armed);
+        state = State::idle;
+    }
+
+private:
+    enum class State { idle, armed, released, stopping };
+    std::atomic<State> state{State::idle};
+    timespec deadline{};
+    bool scheduled = false;
+    std::thread thread;
+};
+
+TEST(KernelTake, EveryReleaseDuringATakeReachesTheDesktop)
+{
+    const ExpeditedGracePeriods quickUngrabs;
+    Mouse mouse("Clicking Mouse");
+    DesktopsButton desktop(mouse.devnode());
+    Releaser releaser(mouse);
+    ASSERT_TRUE(releaser.isRealTime());
+
+    // Each release is timed from the start of a take, later after a take and
+    // sooner after a refusal, so that releases keep coming around the moment
+    // the take looks at the buttons, where the grab is.
+    const auto step = std::chrono::microseconds(4);
+    auto delay = std::chrono::microseconds(0);
+    int takes = 0;
+    int refusals = 0;
+    int lost = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        // Pressed before each take starts: a press and its release both
+        // within one take would be a click no finger makes.
+        mouse.send({event(EV_KEY, BTN_LEFT, 1), syn()});
+        releaser.releaseIn(delay);
+        const TakenDevice::Opened opened =
+            TakenDevice::open(mouse.devnode(), DeviceTraits{}, DeviceClassifier::Kind::wheelPointer);
+        releaser.awaitRelease();
+        const bool taken = opened.probe == TakenDevice::Probe::taken;
+        (taken ? takes : refusals) += 1;
+        // Taken, the mouse had nothing down, so the release came before; not
+        // taken, it is not grabbed: either way the desktop has been sent it.
+        lost += desktop.isDown() ? 1 : 0;
+        delay = std::max(std::chrono::microseconds(0), taken ? delay + step : delay - step);
+    }
+    EXPECT_GE(std::min(takes, refusals), 20) << "the releases did not come around the take's look";
+    EXPECT_EQ(lost, 0) << "releases the desktop never saw, of " << takes + refusals;
 }
 
 TEST(KernelTapProcess, KernelReleasesGrabsWhenTheProcessDies)
