@@ -87,8 +87,8 @@ TouchpadForwarder::Status TouchpadForwarder::readAvailable(EventSource& source, 
                 written = handleFrame(pending, true, onSample) && written;
                 latest = InputFrames::timestamp(pending);
                 pending.count = 0;
-                pendingIsRepair = false;
             }
+            pendingIsRepair = false;
             // Written once the pad has nothing more: what came in together
             // goes out together.
             written = (!latest || writeQueued(*latest)) && written;
