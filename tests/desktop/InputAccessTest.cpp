@@ -369,7 +369,8 @@ std::string describe(const Tags& tags)
                                                               {tags.touchpad, "touchpad"},
                                                               {tags.touchscreen, "touchscreen"},
                                                               {tags.tablet, "tablet"},
-                                                              {tags.joystick, "joystick"}}) {
+                                                              {tags.joystick, "joystick"},
+                                                              {tags.ignoredByDesktop, "ignored"}}) {
         if (on)
             text += std::string(text.empty() ? "" : "+") + name;
     }
@@ -396,6 +397,8 @@ Verdicts judge(const std::vector<std::vector<RuleKey>>& rules, const Tags& tags,
         if (on)
             node.env[property] = "1";
     }
+    if (tags.ignoredByDesktop)
+        node.env["LIBINPUT_IGNORE_DEVICE"] = "1";
     node.attributes = {{"capabilities/rel", sysfsText(rel)},
                        {"capabilities/abs", sysfsText(abs)},
                        {"phys", phys},
@@ -435,13 +438,14 @@ TEST_F(HelperRules, GrantExactlyWhatTheClassifierTakes)
     };
     std::vector<std::string> disagreements;
     for (const Shape& shape : shapes) {
-        for (unsigned mask = 0; mask < 64; ++mask) {
+        for (unsigned mask = 0; mask < 128; ++mask) {
             const Tags tags{.mouse = (mask & 1) != 0,
                             .keyboard = (mask & 2) != 0,
                             .touchpad = (mask & 4) != 0,
                             .touchscreen = (mask & 8) != 0,
                             .tablet = (mask & 16) != 0,
-                            .joystick = (mask & 32) != 0};
+                            .joystick = (mask & 32) != 0,
+                            .ignoredByDesktop = (mask & 64) != 0};
             for (const char* phys : {"usb-0000:00:14.0-1/input0", "brisko-clone/usb-0000:00:14.0-1/input0"}) {
                 const Verdicts v = judge(rules, tags, shape.rel, shape.abs, phys);
                 if (v.granted != v.taken) {

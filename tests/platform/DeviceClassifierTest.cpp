@@ -164,6 +164,15 @@ TEST(DeviceClassifier, TakesOnlyPointersWithAHorizontalWheelAndTouchpadsWithSlot
          withUdev(traits("Thrustmaster T.16000M", wheelMouse), {.joystick = true}), Kind::joystick},
         {"udev calls it a mouse", withUdev(traits("Kensington Expert Wireless TB", wheelMouse), {.mouse = true}),
          Kind::wheelPointer},
+        // LIBINPUT_IGNORE_DEVICE: the desktop never sees these, and a copy
+        // would bring them back.
+        {"wheel mouse the user told the desktop to ignore",
+         withUdev(traits("Logitech MX Master 3S", wheelMouse), {.mouse = true, .ignoredByDesktop = true}),
+         Kind::ignored},
+        {"game pad's touch surface a vendor rule hides from the desktop",
+         withUdev(traits("Sony Interactive Entertainment DualSense Wireless Controller Touchpad", slottedPad),
+                  {.touchpad = true, .ignoredByDesktop = true}),
+         Kind::ignored},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(DeviceClassifier::name(DeviceClassifier::classify(row.device)), std::string(DeviceClassifier::name(row.kind)))

@@ -61,7 +61,7 @@ TEST_P(FrameForwarding, ForwardsWhatTheWorkerLeaves)
     std::vector<ScrollDeltas> seen;
     pipes.send(c.input);
     const auto status = forwarder.readAvailable(pipes.source, [&](const InputFrame& frame) {
-        seen.push_back(WheelFrames::wheelDeltas(frame));
+        seen.push_back(WheelFrames::wheelDeltas(frame, WheelReading{}));
         return c.decision;
     });
     EXPECT_EQ(status, WheelForwarder::Status::drained);

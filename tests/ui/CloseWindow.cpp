@@ -25,8 +25,14 @@ int main(int argc, char** argv)
     message.type = internAtom(connection, "WM_PROTOCOLS");
     message.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    // Waits until the server has handled the request: Debian 12's Xvfb
+    // 21.1.7-3+deb12u13 drops a request sent just before its connection
+    // closes, and the window never hears of it.
+    const xcb_void_cookie_t sent = xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char*>(&message));
+    xcb_generic_error_t* error = xcb_request_check(connection, sent);
+    const bool refused = error != nullptr;
+    std::free(error);
     xcb_disconnect(connection);
-    return 0;
+    return refused ? 1 : 0;
 }

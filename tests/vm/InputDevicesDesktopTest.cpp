@@ -168,6 +168,17 @@ Description penTablet()
             .properties = {INPUT_PROP_POINTER}};
 }
 
+// A wheel mouse its owner hid from the desktop with LIBINPUT_IGNORE_DEVICE
+// (the test's rule below marks it by name).
+Description ignoredMouse()
+{
+    Description mouse = GuestDevices::g502();
+    mouse.name = "Logitech G305";
+    mouse.product = 0xc53f;
+    mouse.phys = "usb-0000:00:14.0-10/input0";
+    return mouse;
+}
+
 struct Row {
     Description device;
     Kind kind;
@@ -176,10 +187,13 @@ struct Row {
 // Stand in for the USB and serio parents that a virtual device lacks, so that
 // udev gives the originals their bus as it gives real ones (the copies get
 // theirs from Brisko's rule). Bluetooth needs none: udev goes by the bus type.
+// And the owner's rule that hides one mouse from the desktop.
 const char* const parentRules =
     R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="usb-*", ENV{ID_BUS}="usb")"
     "\n"
-    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="isa0060/serio*", ENV{ID_BUS}="i8042")";
+    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="isa0060/serio*", ENV{ID_BUS}="i8042")"
+    "\n"
+    R"(SUBSYSTEM=="input", KERNEL=="event*", ATTRS{name}=="Logitech G305", ENV{LIBINPUT_IGNORE_DEVICE}="1")";
 
 struct Udev {
     std::unique_ptr<udev, decltype(&udev_unref)> context{udev_new(), udev_unref};
@@ -277,6 +291,7 @@ int main(int argc, char** argv)
         {GuestDevices::synapticsI2cClickpad(), Kind::touchpad},
         {GuestDevices::magicTrackpad2(), Kind::touchpad},
         {singleTouchPad(), Kind::slotlessTouchpad},
+        {ignoredMouse(), Kind::ignored},
     };
     std::vector<std::unique_ptr<GuestDevices::Device>> plugged;
     for (const Row& row : rows)
@@ -410,6 +425,9 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(500ms);
         const int rescans = services->currentTap()->rescans() - rescansBefore;
         verdict(rescans == 1, "its copy made no more work: the tap looked " + std::to_string(rescans) + " time(s)");
+        const std::string ignored = InputNodes::original(ignoredMouse().name);
+        verdict(!ignored.empty() && !InputNodes::isGrabbed(ignored) && InputNodes::copyOf(ignoredMouse().name).empty(),
+                "the tap leaves the mouse the desktop ignores alone: no grab, no copy");
         worker->stop();
     }
 

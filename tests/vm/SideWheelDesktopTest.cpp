@@ -135,9 +135,7 @@ std::vector<DesktopCase> cases()
         {"roll an MX Master 3, whose wheel the kernel reports inverted, right over the browser", browser, browser, {},
          whilePlugged(GuestDevices::mxMaster3(), [](Mouse& m) { m.rollSideways(2); }), {{browser, "b7*2"}}},
         {"roll the MX Master 3 right over Resolve", resolve, resolve, {},
-         whilePlugged(GuestDevices::mxMaster3(), [](Mouse& m) { m.rollSideways(2); }), {{resolve, "Right*2"}},
-         "the playhead moves against the desktop's scrolling on mice that libinput's quirks invert "
-         "(ModelInvertHorizontalScrolling)"},
+         whilePlugged(GuestDevices::mxMaster3(), [](Mouse& m) { m.rollSideways(2); }), {{resolve, "Right*2"}}},
         {"quit Brisko (SIGTERM) in the middle of a roll, roll and click on", resolve, resolve, {},
          [](DesktopSession& session, std::ostream& out) {
              // No pause: the detents are still queued or on their way when

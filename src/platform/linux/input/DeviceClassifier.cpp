@@ -54,6 +54,8 @@ Kind classify(const DeviceTraits& traits)
     // udev's verdict where it has one, since the rule that grants access reads
     // the same; its hardware database may correct what the capabilities say.
     const DeviceTraits::UdevTags tags = traits.udev.value_or(fromCapabilities(traits));
+    if (tags.ignoredByDesktop)
+        return Kind::ignored;
     // Before anything that points: a keyboard with a built-in touchpad or
     // trackpoint on one node is still a keyboard.
     if (tags.keyboard)
@@ -108,6 +110,8 @@ const char* name(Kind kind)
         return "joystick";
     case Kind::brisko:
         return "Brisko's own";
+    case Kind::ignored:
+        return "ignored by the desktop";
     case Kind::other:
         break;
     }

@@ -19,6 +19,7 @@ enum class Kind {
     tablet,
     joystick,
     brisko,           // Brisko's own frame keyboard and copies
+    ignored,          // marked for the desktop to leave alone: a copy would bring it back
     other,
 };
 

@@ -45,6 +45,8 @@ void readUdev(const std::string& syspath, DeviceTraits& traits)
         .tablet = tag("ID_INPUT_TABLET"),
         .joystick = tag("ID_INPUT_JOYSTICK"),
     };
+    const char* ignore = udev_device_get_property_value(device.get(), "LIBINPUT_IGNORE_DEVICE");
+    traits.udev->ignoredByDesktop = ignore && std::string_view(ignore) != "0";
     for (const char* property : {"ID_INTEGRATION", "ID_INPUT_TOUCHPAD_INTEGRATION"}) {
         if (const char* value = udev_device_get_property_value(device.get(), property)) {
             traits.udev->integration = value;

@@ -22,6 +22,9 @@ struct DeviceTraits {
         // Built in or not ("internal", "external"; empty when udev does not
         // say): newer systemd's ID_INTEGRATION, else the touchpad hwdb's.
         std::string integration;
+        // LIBINPUT_IGNORE_DEVICE set to anything but "0", by the user or a
+        // vendor's rule: the desktop leaves the device alone.
+        bool ignoredByDesktop = false;
     };
 
     std::string name;

@@ -239,8 +239,9 @@ void EvdevTap::serviceDevices()
         // Only this thread changes the list, so reading it needs no lock.
         TakenDevice* device = devices[i - firstDevicePoll].get();
         const ForwardStatus status =
-            device->readAvailable([this](const InputFrame& frame) { return bridge.wheel(frame); },
-                                  [this](const ScrollSample& sample) { return bridge.sample(sample); });
+            device->readAvailable(
+                [this, device](const InputFrame& frame) { return bridge.wheel(frame, device->wheelReading()); },
+                [this](const ScrollSample& sample) { return bridge.sample(sample); });
         if (status != ForwardStatus::drained)
             markLost(i);
         if (const std::optional<double> pressed = device->takeButtonPress()) {

@@ -133,13 +133,13 @@ TakenDevice::Opened TakenDevice::open(const std::string& devnode, const DeviceTr
     // Frame times on the clock that coasting and held lifts are timed with.
     libevdev_set_clock_id(evdev, CLOCK_MONOTONIC);
     // Worked out before the grab: while the device is grabbed and has no copy
-    // yet, what it sends waits.
+    // yet, what it sends waits. The quirks are read as each device is taken,
+    // so that a change to the local overrides counts from the next time.
+    const DeviceQuirks quirks = LibinputQuirks::loadSystem().forDevice(quirkDeviceOf(evdev, traits));
+    const WheelReading wheelReading = WheelReading::fromQuirks(quirks);
     std::optional<FingerRules> fingerRules;
     if (kind == DeviceClassifier::Kind::touchpad) {
         const EvdevTouchpadNode pad(evdev);
-        // Read as each pad is taken, so that a change to the local overrides
-        // counts from the next time.
-        const DeviceQuirks quirks = LibinputQuirks::loadSystem().forDevice(quirkDeviceOf(evdev, traits));
         const bool external =
             TouchpadStart::isExternal(pad, traits.udev ? traits.udev->integration : std::string(), quirks);
         fingerRules = TouchpadStart::fingerRules(pad, external, quirks);
@@ -177,18 +177,19 @@ TakenDevice::Opened TakenDevice::open(const std::string& devnode, const DeviceTr
         libevdev_grab(evdev, LIBEVDEV_UNGRAB);
         return giveUp(Probe::retry);
     }
-    return {Probe::taken,
-            std::unique_ptr<TakenDevice>(new TakenDevice(fd, devnode, evdev, uinput, clone, fingerRules))};
+    return {Probe::taken, std::unique_ptr<TakenDevice>(
+                              new TakenDevice(fd, devnode, evdev, uinput, clone, wheelReading, fingerRules))};
 }
 
 TakenDevice::TakenDevice(int fd, std::string devnode, libevdev* evdev, int uinput, libevdev_uinput* clone,
-                         const std::optional<FingerRules>& fingerRules)
+                         const WheelReading& wheelReading, const std::optional<FingerRules>& fingerRules)
     : fd_(fd)
     , devnode_(std::move(devnode))
     , evdev_(evdev)
     , uinput_(uinput)
     , clone_(clone)
     , cloneDevnode_(libevdev_uinput_get_devnode(clone) ? libevdev_uinput_get_devnode(clone) : "")
+    , wheelReading_(wheelReading)
     , source_(evdev)
     , forwarder_(libevdev_uinput_get_fd(clone))
     , touchpad_(fingerRules

@@ -3,6 +3,7 @@
 #include "platform/linux/evdev/EvdevEventSource.h"
 #include "platform/linux/input/DeviceClassifier.h"
 #include "platform/linux/input/WheelForwarder.h"
+#include "platform/linux/input/WheelReading.h"
 #include "platform/linux/touchpad/TouchpadForwarder.h"
 
 #include <memory>
@@ -49,6 +50,7 @@ public:
     // and a mouse unplugged and plugged in again may get the same one.
     bool isNodeOf(const struct stat& node) const;
     bool isTouchpad() const { return touchpad_ != nullptr; }
+    const WheelReading& wheelReading() const { return wheelReading_; }
     // Forwards what the device has sent since the last call.
     ForwardStatus readAvailable(WheelForwarder::WheelHandler onWheel,
                                           TouchpadForwarder::SampleHandler onSample)
@@ -79,7 +81,7 @@ public:
 
 private:
     TakenDevice(int fd, std::string devnode, libevdev* evdev, int uinput, libevdev_uinput* clone,
-                const std::optional<FingerRules>& fingerRules);
+                const WheelReading& wheelReading, const std::optional<FingerRules>& fingerRules);
 
     const int fd_;
     const std::string devnode_;
@@ -89,6 +91,7 @@ private:
     const std::string cloneDevnode_;
     dev_t rdev = 0;
     ino_t inode = 0;
+    const WheelReading wheelReading_;
     EvdevEventSource source_;
     WheelForwarder forwarder_;
     std::unique_ptr<TouchpadForwarder> touchpad_;

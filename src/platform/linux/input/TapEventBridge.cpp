@@ -17,11 +17,11 @@ TouchpadForwarder::Verdict TapEventBridge::sample(const ScrollSample& sample)
     return {.hold = hold, .stopCoasting = event.momentumStopped};
 }
 
-WheelFilter TapEventBridge::wheel(const InputFrame& frame)
+WheelFilter TapEventBridge::wheel(const InputFrame& frame, const WheelReading& reading)
 {
     if (!enabled)
         return WheelFilter::forwardAll;
-    TapEvent event{.frame = &frame, .deltas = WheelFrames::wheelDeltas(frame), .time = InputFrames::timestamp(frame)};
+    TapEvent event{.frame = &frame, .deltas = WheelFrames::wheelDeltas(frame, reading), .time = InputFrames::timestamp(frame)};
     const TapEvent* result = callback(TapEventType::scrollWheel, &event, userData);
     if (!result || event.zeroed)
         return WheelFilter::withoutWheel;

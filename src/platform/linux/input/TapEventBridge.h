@@ -23,7 +23,7 @@ public:
     {
     }
 
-    WheelFilter wheel(const InputFrame& frame);
+    WheelFilter wheel(const InputFrame& frame, const WheelReading& reading);
     TouchpadForwarder::Verdict sample(const ScrollSample& sample);
 
 private:

@@ -15,14 +15,16 @@ bool isVerticalWheel(const input_event& event)
 }
 
 // High resolution wins when the frame carries it; a low-resolution-only wheel
-// counts one line per detent.
-double axisLines(std::span<const input_event> events, std::uint16_t lowCode, std::uint16_t highCode)
+// counts one line per detent, and so does a wheel whose high-resolution code
+// the desktop does not read.
+double axisLines(std::span<const input_event> events, const WheelReading& reading, std::uint16_t lowCode,
+                 std::uint16_t highCode)
 {
     bool sawHigh = false;
     double high = 0;
     double low = 0;
     for (const input_event& event : events) {
-        if (event.type != EV_REL)
+        if (event.type != EV_REL || !reading.reads(event.code))
             continue;
         if (event.code == highCode) {
             sawHigh = true;
@@ -45,10 +47,11 @@ bool WheelFrames::hasWheelMovement(const InputFrame& frame)
     return false;
 }
 
-ScrollDeltas WheelFrames::wheelDeltas(const InputFrame& frame)
+ScrollDeltas WheelFrames::wheelDeltas(const InputFrame& frame, const WheelReading& reading)
 {
-    return {.dx = -axisLines(frame.view(), REL_HWHEEL, REL_HWHEEL_HI_RES),
-            .dy = -axisLines(frame.view(), REL_WHEEL, REL_WHEEL_HI_RES),
+    const double horizontal = axisLines(frame.view(), reading, REL_HWHEEL, REL_HWHEEL_HI_RES);
+    return {.dx = reading.horizontalInverted ? horizontal : -horizontal,
+            .dy = -axisLines(frame.view(), reading, REL_WHEEL, REL_WHEEL_HI_RES),
             .continuous = false};
 }
 

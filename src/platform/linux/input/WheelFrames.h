@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/evdev/InputFrame.h"
+#include "platform/linux/input/WheelReading.h"
 #include "tap/EventServices.h"
 
 #include <cstddef>
@@ -21,9 +22,10 @@ namespace WheelFrames {
 bool hasWheelMovement(const InputFrame& frame);
 
 // The frame's scrolling in lines (one detent is one line, 120 high-resolution
-// units), signed so that rolling right gives a negative dx. Never continuous:
-// a wheel reports detents, not pixels.
-ScrollDeltas wheelDeltas(const InputFrame& frame);
+// units) as the desktop reads this pointer's codes, signed so that a roll the
+// desktop scrolls right gives a negative dx. Never continuous: a wheel reports
+// detents, not pixels.
+ScrollDeltas wheelDeltas(const InputFrame& frame, const WheelReading& reading);
 
 // Copies the events to forward into `out` and returns how many there are; 0
 // when nothing but the frame's SYN_REPORT would be left, so the frame is dropped.
