@@ -20,6 +20,20 @@ std::string attribute(udev_device* device, const char* name)
     return value ? value : "";
 }
 
+std::optional<CopyOriginal::Identity> identityOf(udev_device* node)
+{
+    // The parent is owned by the node's device and goes with it.
+    udev_device* input = udev_device_get_parent_with_subsystem_devtype(node, "input", nullptr);
+    if (!input)
+        return std::nullopt;
+    return CopyOriginal::Identity{.name = attribute(input, "name"),
+                                  .phys = attribute(input, "phys"),
+                                  .bus = attribute(input, "id/bustype"),
+                                  .vendor = attribute(input, "id/vendor"),
+                                  .product = attribute(input, "id/product"),
+                                  .version = attribute(input, "id/version")};
+}
+
 // Brisko takes the device, by the classifier that decides what it grabs.
 bool taken(const std::string& node)
 {
@@ -43,17 +57,7 @@ UdevInputNodes::~UdevInputNodes()
 std::optional<CopyOriginal::Identity> UdevInputNodes::identity(const std::string& node) const
 {
     const Device device = eventNode(context, node);
-    // The parent is owned by the node's device and goes with it.
-    udev_device* input = device ? udev_device_get_parent_with_subsystem_devtype(device.get(), "input", nullptr)
-                                : nullptr;
-    if (!input)
-        return std::nullopt;
-    return CopyOriginal::Identity{.name = attribute(input, "name"),
-                                  .phys = attribute(input, "phys"),
-                                  .bus = attribute(input, "id/bustype"),
-                                  .vendor = attribute(input, "id/vendor"),
-                                  .product = attribute(input, "id/product"),
-                                  .version = attribute(input, "id/version")};
+    return device ? identityOf(device.get()) : std::nullopt;
 }
 
 std::vector<CopyOriginal::Candidate> UdevInputNodes::candidates(const std::string& except) const
@@ -72,7 +76,7 @@ std::vector<CopyOriginal::Candidate> UdevInputNodes::candidates(const std::strin
         const char* sysname = device ? udev_device_get_sysname(device.get()) : nullptr;
         if (!sysname || sysname == except)
             continue;
-        const std::optional<CopyOriginal::Identity> said = identity(sysname);
+        const std::optional<CopyOriginal::Identity> said = identityOf(device.get());
         if (!said)
             continue;
         found.push_back({.node = sysname,
