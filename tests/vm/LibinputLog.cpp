@@ -243,6 +243,9 @@ DebugEvents::DebugEvents(std::vector<std::string> devnodes, Reading reading, std
         command.push_back("--enable-tap");
     if (reading == Reading::verbose)
         command.push_back("--verbose");
+    // Emptied before the process starts, or a log left by an earlier run at
+    // this path would read as this one's until the child truncates it.
+    std::ofstream(path, std::ios::trunc);
     pid = spawn(command, path);
     if (std::getenv("DESKTOP_RECORD"))
         recorder = spawn({"libinput", "record", devnode_}, path + ".yml");
