@@ -9,7 +9,8 @@
 // same pairing messages, logged by or about the same roles, and the same
 // behaviour when the pairing is put to work.
 // Run inside the VM by pairings-session.sh:
-//   input_pairings_desktop_tests PACKAGE_FILES (tests/vm/guest/package-files.sh)
+//   input_pairings_desktop_tests PACKAGE_FILES COPY_PROPERTIES
+// (tests/vm/guest/package-files.sh and the brisko-copy-properties program)
 
 #include "Eventually.h"
 #include "GuestDevices.h"
@@ -259,8 +260,8 @@ struct Run {
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: input_pairings_desktop_tests PACKAGE_FILES\n";
+    if (argc != 3) {
+        std::cerr << "usage: input_pairings_desktop_tests PACKAGE_FILES COPY_PROPERTIES\n";
         return 2;
     }
     int passed = 0;
@@ -273,7 +274,7 @@ int main(int argc, char** argv)
         std::cout << passed << " passed, " << failed << " failed" << std::endl;
         return failed == 0 ? 0 : 1;
     };
-    if (!run(std::string(argv[1]) + " install") || !run("udevadm settle --timeout=60")) {
+    if (!run(std::string(argv[1]) + " install " + argv[2]) || !run("udevadm settle --timeout=60")) {
         verdict(false, "the package's files installed");
         return finish();
     }
