@@ -183,6 +183,8 @@ Device::Device(const Description& description)
         libevdev_enable_event_code(evdev, EV_REL, axis, nullptr);
     for (std::uint16_t code : description.miscCodes)
         libevdev_enable_event_code(evdev, EV_MSC, code, nullptr);
+    for (std::uint16_t code : description.switches)
+        libevdev_enable_event_code(evdev, EV_SW, code, nullptr);
     for (const AbsoluteAxis& axis : description.absoluteAxes) {
         input_absinfo info{};
         info.minimum = axis.minimum;

@@ -33,6 +33,7 @@ struct Description {
     std::vector<std::uint16_t> keys;
     std::vector<std::uint16_t> relativeAxes;
     std::vector<std::uint16_t> miscCodes;
+    std::vector<std::uint16_t> switches;
     std::vector<AbsoluteAxis> absoluteAxes;
     std::vector<std::uint16_t> properties;
     bool autoRepeat = false;

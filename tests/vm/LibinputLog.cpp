@@ -138,6 +138,35 @@ std::string kinds(const Summary& summary)
     return text.empty() ? "nothing" : text;
 }
 
+std::vector<Message> messages(const std::string& output)
+{
+    // Info messages stand alone; debug-events puts "  ... " or the count of
+    // events so far ("  13: ") before each debug message.
+    static const std::regex messageLine(R"(^(?:\s*(?:\.\.\.|\d+:)\s+)?(event\d+)\s+- (.*)$)");
+    std::vector<Message> found;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (std::regex_match(line, match, messageLine))
+            found.push_back({match[1], match[2]});
+    }
+    return found;
+}
+
+std::string eventsOf(const std::string& output, const std::string& node)
+{
+    std::string kept;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (std::regex_match(line, match, eventLine) && match[1] == node)
+            kept += line + '\n';
+    }
+    return kept;
+}
+
 std::vector<DeviceEntry> parseDeviceList(const std::string& output)
 {
     std::vector<DeviceEntry> entries;
@@ -196,16 +225,27 @@ void end(pid_t child)
 } // namespace
 
 DebugEvents::DebugEvents(std::string devnode, Reading reading, std::string logPath)
-    : devnode_(std::move(devnode))
+    : DebugEvents(std::vector<std::string>{std::move(devnode)}, reading, std::move(logPath))
+{
+}
+
+DebugEvents::DebugEvents(std::vector<std::string> devnodes, Reading reading, std::string logPath)
+    : devnode_(devnodes.at(0))
+    , devices(devnodes.size())
     , reading_(reading)
     , path(std::move(logPath))
 {
     // Line by line, so that a look never ends in the middle of an event.
-    std::vector<std::string> command{"stdbuf", "-oL", "libinput", "debug-events", "--device", devnode_};
+    std::vector<std::string> command{"stdbuf", "-oL", "libinput", "debug-events"};
+    for (const std::string& node : devnodes)
+        command.insert(command.end(), {"--device", node});
     if (reading == Reading::tapping)
         command.push_back("--enable-tap");
     if (reading == Reading::verbose)
         command.push_back("--verbose");
+    // Emptied before the process starts, or a log left by an earlier run at
+    // this path would read as this one's until the child truncates it.
+    std::ofstream(path, std::ios::trunc);
     pid = spawn(command, path);
     if (std::getenv("DESKTOP_RECORD"))
         recorder = spawn({"libinput", "record", devnode_}, path + ".yml");
@@ -222,7 +262,10 @@ bool DebugEvents::waitUntilReading(std::chrono::milliseconds limit)
     return eventually(limit, [this] {
         std::ifstream file(path);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return text.find("DEVICE_ADDED") != std::string::npos;
+        std::size_t added = 0;
+        for (auto at = text.find("DEVICE_ADDED"); at != std::string::npos; at = text.find("DEVICE_ADDED", at + 1))
+            ++added;
+        return added >= devices;
     });
 }
 

@@ -45,6 +45,20 @@ std::string describe(const Summary& summary);
 // nothing about what the user meant.
 std::string kinds(const Summary& summary);
 
+// What libinput logs about one device between the events ("  ... event7  -
+// lid: activated for ..."): the kernel's name of the device that logs it, and
+// the message. --verbose shows the debug messages, which name pairings.
+struct Message {
+    std::string node;
+    std::string text;
+    friend bool operator==(const Message&, const Message&) = default;
+};
+std::vector<Message> messages(const std::string& output);
+
+// The event lines of one device ("event7"), for parse() to read alone when
+// debug-events reads several.
+std::string eventsOf(const std::string& output, const std::string& node);
+
 // One entry of `libinput list-devices`: its fields by name ("Device",
 // "Kernel", "Capabilities", ...).
 using DeviceEntry = std::map<std::string, std::string>;
@@ -57,20 +71,23 @@ enum class Reading {
     verbose, // defaults and --verbose, for the messages libinput logs at info level
 };
 
-// `libinput debug-events --device NODE` running in the background, its output
+// `libinput debug-events --device NODE...` running in the background, its output
 // going to a file and read from where the last look ended. With DESKTOP_RECORD
 // set, `libinput record` keeps the device's own events beside it (LOG.yml),
 // for chasing a fault. Single-threaded; the processes end with the object.
 class DebugEvents {
 public:
     DebugEvents(std::string devnode, Reading reading, std::string logPath);
+    // Several devices in one libinput context, as a desktop's seat has them,
+    // added in this order: libinput pairs each with those added before it.
+    DebugEvents(std::vector<std::string> devnodes, Reading reading, std::string logPath);
     ~DebugEvents();
     DebugEvents(const DebugEvents&) = delete;
     DebugEvents& operator=(const DebugEvents&) = delete;
 
     const std::string& devnode() const { return devnode_; }
     Reading reading() const { return reading_; }
-    // Waits until libinput has added the device (and so reads it).
+    // Waits until libinput has added the devices (and so reads them).
     bool waitUntilReading(std::chrono::milliseconds limit);
     // Forget what was printed so far.
     void skip();
@@ -84,6 +101,7 @@ public:
 
 private:
     std::string devnode_;
+    std::size_t devices = 1;
     Reading reading_;
     std::string path;
     pid_t pid = -1;

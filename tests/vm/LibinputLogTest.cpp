@@ -172,4 +172,36 @@ TEST(LibinputLog, ReadsEachDeviceOfTheListByField)
     EXPECT_EQ(source, copy);
 }
 
+// A lid switch, a clickpad and Brisko's copy of it in one `debug-events
+// --verbose`, as the pairings VM printed it: messages of three kinds among the
+// events of two devices.
+const char* const lidAndCopy = "event1  - Lid Switch: is tagged by udev as: Switch\n"
+                               "  ... event2  - palm: pressure threshold is 130\n"
+                               "  ... event4  - lid: activated for SynPS/2 Synaptics TouchPad<->Lid Switch\n"
+                               "-event1   DEVICE_ADDED            Lid Switch                        seat0 default group1  cap:S\n"
+                               "-event1   SWITCH_TOGGLE           +3.041s\tswitch lid state 1\n"
+                               "   2: event4  - lid: suspending touchpad\n"
+                               "  13: event4  - lid: resume touchpad\n"
+                               "-event4   POINTER_MOTION          +4.166s\t  4.24/  0.00 (+19.00/ +0.00)\n"
+                               " event4   POINTER_MOTION          +4.179s\t  6.77/  0.00 (+27.00/ +0.00)\n";
+
+TEST(LibinputLog, ReadsMessagesByTheDeviceThatLoggedThem)
+{
+    const std::vector<LibinputLog::Message> expected{
+        {"event1", "Lid Switch: is tagged by udev as: Switch"},
+        {"event2", "palm: pressure threshold is 130"},
+        {"event4", "lid: activated for SynPS/2 Synaptics TouchPad<->Lid Switch"},
+        {"event4", "lid: suspending touchpad"},
+        {"event4", "lid: resume touchpad"},
+    };
+    EXPECT_EQ(LibinputLog::messages(lidAndCopy), expected);
+}
+
+TEST(LibinputLog, KeepsTheEventsOfOneDeviceAmongSeveral)
+{
+    EXPECT_EQ(LibinputLog::parse(LibinputLog::eventsOf(lidAndCopy, "event4")).motion, 2);
+    EXPECT_EQ(LibinputLog::parse(LibinputLog::eventsOf(lidAndCopy, "event1")).motion, 0);
+    EXPECT_EQ(LibinputLog::eventsOf(lidAndCopy, "event2"), "");
+}
+
 } // namespace
