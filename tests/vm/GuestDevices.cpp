@@ -189,8 +189,11 @@ Device::Device(const Description& description)
         info.maximum = axis.maximum;
         info.resolution = axis.resolution;
         info.fuzz = axis.fuzz;
+        info.flat = axis.flat;
         libevdev_enable_event_code(evdev, EV_ABS, axis.code, &info);
     }
+    for (const auto& [type, code] : description.otherCodes)
+        libevdev_enable_event_code(evdev, type, code, nullptr);
     for (std::uint16_t property : description.properties)
         libevdev_enable_property(evdev, property);
     if (description.autoRepeat) {
