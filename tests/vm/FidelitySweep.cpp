@@ -56,6 +56,26 @@ struct Accepted {
 };
 const std::vector<Accepted> accepted{};
 
+// Devices of the catalog that uinput cannot make, each with why; they are
+// skipped, and one that uinput makes after all fails, so that the table
+// shrinks when the kernel allows more.
+struct Unmakeable {
+    const char* shortName;
+    const char* reason;
+};
+const std::vector<Unmakeable> unmakeable{
+    {"ms-surface-cover", "its ABS_MT_SLOT runs -127..127 (hid-generic gives the real cover such bogus axes), and "
+                         "uinput refuses more than 100 slots since the kernel's 2024 limit, Debian 12's kernel among "
+                         "them; a keyboard besides, which Brisko would not take"},
+};
+
+const Unmakeable* unmakeableEntry(const Entry& entry)
+{
+    const auto found = std::find_if(unmakeable.begin(), unmakeable.end(),
+                                    [&](const Unmakeable& u) { return entry.shortName == u.shortName; });
+    return found == unmakeable.end() ? nullptr : &*found;
+}
+
 // What libinput and Xorg read of a device from udev.
 const std::array<const char*, 8> readPrefixes{"ID_INPUT", "ID_BUS", "ID_VENDOR", "ID_MODEL",
                                               "ID_INTEGRATION", "MOUSE_", "LIBINPUT_", "POINTINGSTICK_"};
@@ -84,13 +104,20 @@ std::string physFor(const GuestDevices::Description& device, std::size_t index)
     }
 }
 
-// Stand in for the USB and serio parents that a virtual device lacks, so that
-// udev gives the originals their bus as it gives real ones (the copies get
-// theirs from Brisko's rule). Bluetooth needs none: udev goes by the bus type.
+// Stand in for the USB, serio and RMI4 parents that a virtual device lacks,
+// so that udev gives the originals their bus as it gives real ones (the copies
+// get theirs from Brisko's rule), and a PS/2 mouse the entry of the hardware
+// database that udev finds through its psmouse driver. Bluetooth needs none:
+// udev goes by the bus type.
 const char* const parentRules =
     R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="usb-*", ENV{ID_BUS}="usb")"
     "\n"
     R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="isa0060/serio*", ENV{ID_BUS}="i8042")"
+    "\n"
+    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="rmi4-*", ENV{ID_BUS}="rmi")"
+    "\n"
+    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_INPUT_MOUSE}=="1", ATTRS{phys}=="isa0060/serio*", )"
+    R"(IMPORT{builtin}="hwdb 'mouse:ps2::name:$attr{device/name}:'")"
     "\n";
 
 // The catalog's udev properties, for the originals only. udev's input_id
@@ -287,11 +314,19 @@ int main(int argc, char** argv)
         const auto batchStarted = std::chrono::steady_clock::now();
         std::vector<Plugged> plugged;
         for (std::size_t i : batch) {
+            const Unmakeable* cannot = unmakeableEntry(catalog[i]);
             try {
                 plugged.push_back({&catalog[i], std::make_unique<GuestDevices::Device>(catalog[i].description)});
             } catch (const std::exception& error) {
-                verdict(false, catalog[i].shortName + ": " + error.what());
+                if (cannot)
+                    std::cout << "SKIP " << catalog[i].shortName << ": " << cannot->reason << std::endl;
+                else
+                    verdict(false, catalog[i].shortName + ": " + error.what());
+                continue;
             }
+            if (cannot)
+                verdict(false, catalog[i].shortName + ": uinput makes it now; take it off the table of devices it "
+                                                      "cannot make");
         }
         run("udevadm settle --timeout=60");
         for (Plugged& device : plugged) {
@@ -325,7 +360,10 @@ int main(int argc, char** argv)
             std::vector<std::string> differences;
             const auto listedOriginal = listed.find(original);
             const auto listedCopy = listed.find(copy);
-            if ((listedOriginal == listed.end()) != (listedCopy == listed.end()))
+            const bool ignored = udev.property(original, "LIBINPUT_IGNORE_DEVICE") == "1";
+            if (listedOriginal == listed.end() && listedCopy == listed.end() && !ignored)
+                differences.push_back("libinput lists neither, though nothing tells it to ignore them");
+            else if ((listedOriginal == listed.end()) != (listedCopy == listed.end()))
                 differences.push_back(std::string("libinput lists only the ")
                                       + (listedCopy == listed.end() ? "original" : "copy"));
             else if (listedOriginal != listed.end())

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <thread>
 #include <fcntl.h>
@@ -212,7 +213,8 @@ Device::Device(const Description& description)
     if (error < 0 || !libevdev_uinput_get_devnode(device)) {
         if (fd >= 0)
             ::close(fd);
-        throw std::runtime_error("cannot create the virtual device " + description.name);
+        throw std::runtime_error("cannot create the virtual device " + description.name + ": "
+                                 + std::strerror(error < 0 ? -error : EINVAL));
     }
     devnode_ = libevdev_uinput_get_devnode(device);
 }
