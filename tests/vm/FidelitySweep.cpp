@@ -9,7 +9,9 @@
 // read from udev. A device Brisko leaves alone passes when the access rule
 // leaves it alone too.
 // Run inside the VM by fidelity-session.sh:
-//   fidelity_sweep CATALOG PACKAGE_FILES (tests/vm/guest/package-files.sh)
+//   fidelity_sweep CATALOG PACKAGE_FILES LOG_DIR
+// PACKAGE_FILES is tests/vm/guest/package-files.sh; each batch's listing is
+// left in LOG_DIR as list-devices-N.txt.
 
 #include "DeviceCatalog.h"
 #include "GuestDevices.h"
@@ -275,8 +277,8 @@ std::vector<std::vector<std::size_t>> batches(const std::vector<Entry>& catalog)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: fidelity_sweep CATALOG PACKAGE_FILES\n";
+    if (argc != 4) {
+        std::cerr << "usage: fidelity_sweep CATALOG PACKAGE_FILES LOG_DIR\n";
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -310,7 +312,9 @@ int main(int argc, char** argv)
         std::cout << (ok ? "PASS " : "FAIL ") << what << std::endl;
     };
     const Udev udev;
+    int batchNumber = 0;
     for (const std::vector<std::size_t>& batch : batches(catalog)) {
+        ++batchNumber;
         const auto batchStarted = std::chrono::steady_clock::now();
         std::vector<Plugged> plugged;
         for (std::size_t i : batch) {
@@ -338,7 +342,9 @@ int main(int argc, char** argv)
                 device.taken = TakenDevice::open(node, *traits, device.kind);
         }
         run("udevadm settle --timeout=60");
-        const auto listed = LibinputDeviceList::read(output("libinput list-devices 2>/dev/null"));
+        const std::string listing = output("libinput list-devices 2>/dev/null");
+        std::ofstream(std::string(argv[3]) + "/list-devices-" + std::to_string(batchNumber) + ".txt") << listing;
+        const auto listed = LibinputDeviceList::read(listing);
         for (const Plugged& device : plugged) {
             const std::string name = device.entry->shortName + " (" + device.entry->description.name + ")";
             const std::string kind = DeviceClassifier::name(device.kind);

@@ -6,4 +6,4 @@
 set -euo pipefail
 source "$(dirname "$0")/desktop.sh"
 start_udev
-"$1" "$2" "$(dirname "$0")/package-files.sh"
+"$1" "$2" "$(dirname "$0")/package-files.sh" "$VM_LOGS"
