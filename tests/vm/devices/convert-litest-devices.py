@@ -5,7 +5,8 @@ absolute pointers with a wheel. Only the figures are carried over (name, ids,
 event codes, axis ranges, input properties, the udev properties and quirks the
 suite gives each device); none of libinput's code.
 
-Run it once per libinput release the sweep should follow:
+Run it once per libinput release the sweep should follow, on a clone of
+https://gitlab.freedesktop.org/libinput/libinput:
     git -C LIBINPUT checkout 1.22.1
     tests/vm/devices/convert-litest-devices.py LIBINPUT > tests/vm/devices/litest-devices.txt
 """
