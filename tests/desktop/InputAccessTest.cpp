@@ -188,7 +188,7 @@ TEST_F(HelperRules, InstallsTheRulesAndTheModule)
                         R"(KERNEL=="uinput", SUBSYSTEM=="misc", TAG+="uaccess", OPTIONS+="static_node=uinput")"),
               access.end());
     // Values are quoted: an odd count of quotes would end a rule early.
-    for (const char* file : {"70-brisko.rules", "61-brisko-copies.rules"}) {
+    for (const char* file : {"70-brisko.rules", "61-brisko-copies.rules", "81-brisko-copies-properties.rules"}) {
         for (const std::string& line : lines(file)) {
             EXPECT_EQ(std::count(line.begin(), line.end(), '"') % 2, 0) << line;
         }
@@ -197,13 +197,19 @@ TEST_F(HelperRules, InstallsTheRulesAndTheModule)
     // The rules and the module list are the ones that cmake installs (and the
     // package ships), word for word.
     EXPECT_EQ(contents(target / "etc/udev/rules.d/61-brisko-copies.rules"), contents(BRISKO_COPIES_RULE));
+    EXPECT_EQ(contents(target / "etc/udev/rules.d/81-brisko-copies-properties.rules"),
+              contents(BRISKO_COPIES_PROPERTIES_RULE));
     EXPECT_EQ(contents(target / "etc/udev/rules.d/70-brisko.rules"), contents(BRISKO_ACCESS_RULE));
     EXPECT_EQ(contents(target / "etc/modules-load.d/brisko.conf"), contents(BRISKO_MODULES_CONF));
 
-    // The manual's steps by hand write the same rules.
+    // The manual's steps by hand write the same rules, with the program where
+    // cmake installs it by default.
     const std::string manual = contents(BRISKO_MANUAL);
-    for (const char* file : {"70-brisko.rules", "61-brisko-copies.rules"}) {
-        for (const std::string& line : lines(file)) {
+    for (const char* file : {"70-brisko.rules", "61-brisko-copies.rules", "81-brisko-copies-properties.rules"}) {
+        for (std::string line : lines(file)) {
+            if (const std::size_t at = line.find(BRISKO_COPY_PROPERTIES_PROGRAM); at != std::string::npos)
+                line.replace(at, std::string_view(BRISKO_COPY_PROPERTIES_PROGRAM).size(),
+                             "/usr/local/lib/udev/brisko-copy-properties");
             if (!line.starts_with("#")) {
                 EXPECT_NE(manual.find(line), std::string::npos) << "the manual lacks: " << line;
             }
@@ -214,6 +220,22 @@ TEST_F(HelperRules, InstallsTheRulesAndTheModule)
     EXPECT_TRUE(modules.ends_with("\nuinput\n")) << modules;
     EXPECT_EQ(fs::status(target / "etc/udev/rules.d/70-brisko.rules").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+// udev runs the program as root on every copy: the rule names it by its full
+// path where it is installed, never inside the tree of whoever built it.
+TEST_F(HelperRules, CopiesPropertiesComeFromTheInstalledProgram)
+{
+    const std::string program = BRISKO_COPY_PROPERTIES_PROGRAM;
+    ASSERT_TRUE(program.starts_with("/")) << program;
+    for (const char* tree : {BRISKO_BUILD_DIR, BRISKO_SOURCE_DIR})
+        EXPECT_FALSE(program.starts_with(fs::weakly_canonical(tree).string())) << program;
+    const std::vector<std::string> rule = lines("81-brisko-copies-properties.rules");
+    const auto imports = std::count_if(rule.begin(), rule.end(), [&](const std::string& line) {
+        return line.find("ENV{BRISKO_COPY}==\"1\"") != std::string::npos
+            && line.find("IMPORT{program}=\"" + program + " %k\"") != std::string::npos;
+    });
+    EXPECT_EQ(imports, 1);
 }
 
 // A small reading of udev's rule language, enough to run the helper's rules

@@ -1,19 +1,23 @@
 // Which devices Brisko takes, asked of the real udev in the test VM: for real
 // devices' descriptions, what Brisko's classifier says, what the access rule
 // grants (the "uaccess" tag) and what the access check requires must agree;
-// a copy must get the same hardware-database entries as its original; and a
-// mouse plugged in is taken on udev's word, with no check to wait for.
+// a copy must get the same hardware-database entries as its original, and
+// every udev property it carries must be its original's, the seat left
+// behind; and a mouse plugged in is taken on udev's word, with no check to
+// wait for.
 // The rules are the Debian package's, installed while the devices and
 // /dev/uinput are present, so the grants come from its maintainer script;
 // removing the package takes them back.
 // Run inside the VM by devices-session.sh:
-//   input_devices_desktop_tests PACKAGE_FILES (tests/vm/guest/package-files.sh)
+//   input_devices_desktop_tests PACKAGE_FILES COPY_PROPERTIES_PROGRAM
+// (tests/vm/guest/package-files.sh and the built brisko-copy-properties)
 
 #include "Eventually.h"
 #include "GuestDevices.h"
 #include "InputNodes.h"
 
 #include "platform/linux/access/InputAccessCheck.h"
+#include "platform/linux/copies/CarriedProperties.h"
 #include "platform/linux/input/DeviceClassifier.h"
 #include "platform/linux/input/LinuxEventServices.h"
 #include "platform/linux/input/TakenDevice.h"
@@ -30,8 +34,10 @@
 #include <initializer_list>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -168,6 +174,42 @@ Description penTablet()
             .properties = {INPUT_PROP_POINTER}};
 }
 
+// The touch surface of a Wacom Intuos5 touch M, the second interface of the
+// tablet's USB port; udev calls it a touchpad. Its pen is the first interface,
+// and libinput pairs the two through their device group. Figures as libinput's
+// test devices give them.
+Description intuos5Finger()
+{
+    return {.name = "Wacom Intuos5 touch M Finger",
+            .vendor = 0x056a,
+            .product = 0x0027,
+            .phys = "usb-0000:00:14.0-10/input1",
+            .keys = {BTN_TOOL_FINGER, BTN_TOOL_QUINTTAP, BTN_TOUCH, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP,
+                     BTN_TOOL_QUADTAP},
+            .absoluteAxes = {{ABS_X, 0, 4096, 18}, {ABS_Y, 0, 4096, 29}, {ABS_MT_SLOT, 0, 15},
+                             {ABS_MT_TOUCH_MAJOR, 0, 4096}, {ABS_MT_TOUCH_MINOR, 0, 4096},
+                             {ABS_MT_POSITION_X, 0, 4096, 18}, {ABS_MT_POSITION_Y, 0, 4096, 29},
+                             {ABS_MT_TRACKING_ID, 0, 65535}},
+            .properties = {INPUT_PROP_POINTER}};
+}
+
+Description intuos5Pen()
+{
+    return {.name = "Wacom Intuos5 touch M Pen",
+            .vendor = 0x056a,
+            .product = 0x0027,
+            .phys = "usb-0000:00:14.0-10/input0",
+            .keys = {BTN_0, BTN_1, BTN_2, BTN_3, BTN_4, BTN_5, BTN_6, BTN_7, BTN_8, BTN_LEFT, BTN_RIGHT, BTN_MIDDLE,
+                     BTN_SIDE, BTN_EXTRA, BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH, BTN_TOOL_PENCIL,
+                     BTN_TOOL_AIRBRUSH, BTN_TOOL_MOUSE, BTN_TOOL_LENS, BTN_TOUCH, BTN_STYLUS, BTN_STYLUS2},
+            .relativeAxes = {REL_WHEEL},
+            .miscCodes = {MSC_SERIAL},
+            .absoluteAxes = {{ABS_X, 0, 44704, 200, 4}, {ABS_Y, 0, 27940, 200, 4}, {ABS_Z, -900, 899},
+                             {ABS_THROTTLE, -1023, 1023}, {ABS_WHEEL, 0, 1023}, {ABS_PRESSURE, 0, 2047},
+                             {ABS_DISTANCE, 0, 63}, {ABS_TILT_X, 0, 127}, {ABS_TILT_Y, 0, 127}, {ABS_MISC, 0, 0}},
+            .properties = {INPUT_PROP_POINTER}};
+}
+
 struct Row {
     Description device;
     Kind kind;
@@ -181,6 +223,50 @@ const char* const parentRules =
     "\n"
     R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="isa0060/serio*", ENV{ID_BUS}="i8042")";
 
+// Values that only the originals get, after the system's rules that would
+// give a copy its own (the mouse and touchpad hardware database at 70) and
+// before libinput's group rule: only the copies' properties rule can bring
+// them across, and it must leave the seat behind. Keyed by physical path,
+// which on a copy starts with Brisko's mark, so no copy matches. A PS/2
+// mouse's driver finds its hardware database entry, which a virtual one has
+// no driver for.
+struct OriginalExtra {
+    std::string phys;
+    const char* property;
+    const char* value;
+};
+const std::vector<OriginalExtra> originalExtras{
+    {"usb-0000:00:14.0-10/input1", "ID_INTEGRATION", "external"},
+    {"usb-0000:00:14.0-10/input1", "LIBINPUT_CALIBRATION_MATRIX", "1.02 0 -0.01 0 1.02 -0.01"},
+    {"usb-0000:00:14.0-10/input1", "LIBINPUT_FUZZ_00", "8"},
+    {"usb-0000:00:14.0-3/input0", "MOUSE_DPI", "800@1000 *1600@1000 3200@1000"},
+    {"isa0060/serio1/input0", "ID_INTEGRATION", "internal"},
+    {"i2c-DLL0704:01", "ID_INTEGRATION", "internal"},
+    {"i2c-DLL0704:01", "LIBINPUT_ATTR_PRESSURE_RANGE", "10:8"},
+    {"f4:4e:fc:12:34:56", "ID_VENDOR_FROM_DATABASE", "Apple, Inc."},
+    {"usb-0000:00:14.0-1/input0", "ID_INTEGRATION", "internal"},
+};
+// Moves to another seat, which no copy may take along.
+const std::vector<OriginalExtra> originalSeat{
+    {"usb-0000:00:14.0-10/input1", "ID_SEAT", "seat1"},
+    {"usb-0000:00:14.0-10/input1", "WL_SEAT", "tablet"},
+};
+
+std::string originalRules()
+{
+    std::string rules;
+    for (const auto* extras : {&originalExtras, &originalSeat}) {
+        for (const OriginalExtra& extra : *extras) {
+            rules += R"(SUBSYSTEM=="input", KERNEL=="event*", ATTRS{phys}==")" + extra.phys + R"(", ENV{)"
+                   + extra.property + R"(}=")" + extra.value + "\"\n";
+        }
+    }
+    return rules
+         + R"(SUBSYSTEM=="input", KERNEL=="event*", ATTRS{phys}=="isa0060/serio1/input0", ENV{ID_INPUT_MOUSE}=="1", )"
+           R"(IMPORT{builtin}="hwdb 'mouse:ps2::name:$attr{device/name}:'")"
+           "\n";
+}
+
 struct Udev {
     std::unique_ptr<udev, decltype(&udev_unref)> context{udev_new(), udev_unref};
 
@@ -191,6 +277,18 @@ struct Udev {
         return {udev_device_new_from_subsystem_sysname(context.get(), sysname == "uinput" ? "misc" : "input",
                                                        sysname.c_str()),
                 udev_device_unref};
+    }
+    std::map<std::string, std::string> properties(const std::string& devnode) const
+    {
+        std::map<std::string, std::string> all;
+        const auto found = device(devnode);
+        udev_list_entry* entry = nullptr;
+        udev_list_entry_foreach(entry, found ? udev_device_get_properties_list_entry(found.get()) : nullptr)
+        {
+            const char* value = udev_list_entry_get_value(entry);
+            all[udev_list_entry_get_name(entry)] = value ? value : "";
+        }
+        return all;
     }
     std::string property(const std::string& devnode, const char* name) const
     {
@@ -216,6 +314,21 @@ struct Udev {
 bool run(const std::string& command)
 {
     return std::system(command.c_str()) == 0;
+}
+
+// A copy made by Brisko's own code, as the tap makes it.
+TakenDevice::Opened take(const std::string& node)
+{
+    const auto traits = DeviceTraits::fromSysfs("/sys", node.substr(node.rfind('/') + 1));
+    return traits ? TakenDevice::open(node, *traits, DeviceClassifier::classify(*traits)) : TakenDevice::Opened{};
+}
+
+std::string describe(const std::vector<std::string>& differences)
+{
+    std::string text;
+    for (const std::string& difference : differences)
+        text += (text.empty() ? "" : ", ") + difference;
+    return text;
 }
 
 // The check as a user without privileges, to whom only the nodes with mode
@@ -249,11 +362,12 @@ void grantAsLogindWould(const Udev& udev)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: input_devices_desktop_tests PACKAGE_FILES\n";
+    if (argc != 3) {
+        std::cerr << "usage: input_devices_desktop_tests PACKAGE_FILES COPY_PROPERTIES_PROGRAM\n";
         return 2;
     }
     const std::string packageFiles = argv[1];
+    const std::string copyProperties = argv[2];
     int passed = 0;
     int failed = 0;
     const auto verdict = [&](bool ok, const std::string& what) {
@@ -262,6 +376,7 @@ int main(int argc, char** argv)
     };
 
     std::ofstream("/etc/udev/rules.d/60-zz-test-parents.rules") << parentRules << '\n';
+    std::ofstream("/etc/udev/rules.d/79-zz-test-originals.rules") << originalRules();
     if (!run("udevadm control --reload-rules")) {
         std::cout << "FAIL  udev did not read the test's rules\n0 passed, 1 failed\n";
         return 1;
@@ -277,6 +392,7 @@ int main(int argc, char** argv)
         {GuestDevices::synapticsI2cClickpad(), Kind::touchpad},
         {GuestDevices::magicTrackpad2(), Kind::touchpad},
         {singleTouchPad(), Kind::slotlessTouchpad},
+        {intuos5Finger(), Kind::touchpad},                 {intuos5Pen(), Kind::tablet},
     };
     std::vector<std::unique_ptr<GuestDevices::Device>> plugged;
     for (const Row& row : rows)
@@ -288,7 +404,7 @@ int main(int argc, char** argv)
     const std::string pad = InputNodes::original(touchpad().name);
     verdict(!udev.tagged("/dev/uinput", "uaccess") && !udev.tagged(wheelMouse, "uaccess"),
             "before the package: /dev/uinput and a wheel mouse carry no uaccess tag");
-    if (!run(packageFiles + " install") || !run("udevadm settle --timeout=60")) {
+    if (!run(packageFiles + " install " + copyProperties) || !run("udevadm settle --timeout=60")) {
         verdict(false, "the package's files installed and its postinst ran");
         std::cout << passed << " passed, " << failed << " failed\n";
         return 1;
@@ -319,16 +435,13 @@ int main(int argc, char** argv)
     ::chmod(g502.c_str(), 0600);
     verdict(!trustedAsUser(), "and fails when a mouse the rule grants stays unreadable");
 
-    // A copy made by Brisko's own code, as the tap makes it.
-    const std::optional<DeviceTraits> g502Traits = DeviceTraits::fromSysfs("/sys", g502.substr(g502.rfind('/') + 1));
-    TakenDevice::Opened opened = g502Traits ? TakenDevice::open(g502, *g502Traits, DeviceClassifier::classify(*g502Traits))
-                                            : TakenDevice::Opened{};
+    const TakenDevice::Opened opened = take(g502);
     run("udevadm settle --timeout=60");
     const std::string copy = InputNodes::copyOf(GuestDevices::g502().name);
     if (opened.probe != TakenDevice::Probe::taken || copy.empty()) {
         verdict(false, "Brisko took the G502 and made its copy");
     } else {
-        for (const char* property : {"ID_INPUT_MOUSE", "ID_BUS", "MOUSE_DPI"}) {
+        for (const char* property : {"ID_INPUT_MOUSE", "ID_BUS"}) {
             const std::string source = udev.property(g502, property);
             const std::string copied = udev.property(copy, property);
             verdict(!source.empty() && source == copied,
@@ -340,28 +453,23 @@ int main(int argc, char** argv)
     // Copies of touchpads and of a PS/2 mouse, made the same way, get what udev
     // gives a real original of each: the bus as udev names it, and the entry of
     // the hardware database that it finds through the bus (an I2C pad gets no
-    // bus, so no integration, on this udev, real or copied). A virtual original
-    // has no driver to find a PS/2 mouse's entry by, so only its copy is asked.
+    // bus, so no integration, on this udev, real or copied).
     struct Inherited {
         Description device;
         std::string bus;
         const char* property;
         std::string value;
-        bool originalToo = true;
     };
     const std::vector<Inherited> inherited{
         {touchpad(), "i8042", "ID_INPUT_TOUCHPAD_INTEGRATION", "internal"},
         {GuestDevices::synapticsI2cClickpad(), "", "ID_INPUT_TOUCHPAD_INTEGRATION", ""},
         {GuestDevices::magicTrackpad2(), "bluetooth", "ID_INPUT_TOUCHPAD_INTEGRATION", "external"},
-        {ps2WheelMouse(), "i8042", "MOUSE_DPI", "400@250", false},
+        {ps2WheelMouse(), "i8042", "MOUSE_DPI", "400@250"},
+        {intuos5Finger(), "usb", "ID_INPUT_TOUCHPAD_INTEGRATION", "external"},
     };
     std::vector<TakenDevice::Opened> takenCopies;
-    for (const Inherited& row : inherited) {
-        const std::string node = InputNodes::original(row.device.name);
-        const auto traits = DeviceTraits::fromSysfs("/sys", node.substr(node.rfind('/') + 1));
-        takenCopies.push_back(traits ? TakenDevice::open(node, *traits, DeviceClassifier::classify(*traits))
-                                     : TakenDevice::Opened{});
-    }
+    for (const Inherited& row : inherited)
+        takenCopies.push_back(take(InputNodes::original(row.device.name)));
     run("udevadm settle --timeout=60");
     for (std::size_t i = 0; i < inherited.size(); ++i) {
         const Inherited& row = inherited[i];
@@ -376,16 +484,83 @@ int main(int argc, char** argv)
         for (const auto& [property, value] : properties) {
             const std::string source = udev.property(node, property);
             const std::string copied = udev.property(copyNode, property);
-            verdict(copied == value && (!row.originalToo || source == value),
+            verdict(copied == value && source == value,
                     row.device.name + ": the copy's " + property + " is \"" + copied + "\", its original's \"" + source
                         + "\" (a real one's \"" + value + "\")");
         }
         verdict(!udev.tagged(copyNode, "uaccess"), row.device.name + ": the rule grants no one the copy");
-        // The desktop's libinput groups devices by physical path; a copy's
-        // carries Brisko's mark, which no rule can take off again.
-        std::cout << "      " << row.device.name << ": LIBINPUT_DEVICE_GROUP \""
-                  << udev.property(copyNode, "LIBINPUT_DEVICE_GROUP") << "\", its original's \""
-                  << udev.property(node, "LIBINPUT_DEVICE_GROUP") << "\"\n";
+    }
+
+    // Everything a copy carries is its original's, word for word, whichever
+    // rule gave the original its value: libinput's device group (computed
+    // from the physical path, which on a copy carries Brisko's mark), the
+    // values only the originals got, the hardware database's entries.
+    for (const Description& device : {GuestDevices::g502(), touchpad(), GuestDevices::synapticsI2cClickpad(),
+                                      GuestDevices::magicTrackpad2(), ps2WheelMouse(), intuos5Finger()}) {
+        const std::string copyNode = InputNodes::copyOf(device.name);
+        const auto original = udev.properties(InputNodes::original(device.name));
+        const auto copied = udev.properties(copyNode);
+        std::set<std::string> carried;
+        for (const auto* properties : {&original, &copied}) {
+            for (const auto& [key, value] : *properties) {
+                if (CarriedProperties::carries(key))
+                    carried.insert(key);
+            }
+        }
+        std::vector<std::string> differences;
+        for (const std::string& key : carried) {
+            const auto valueIn = [&](const std::map<std::string, std::string>& properties) {
+                const auto found = properties.find(key);
+                return found == properties.end() ? std::string("(none)") : '"' + found->second + '"';
+            };
+            if (valueIn(original) != valueIn(copied))
+                differences.push_back(key + " " + valueIn(copied) + " for " + valueIn(original));
+        }
+        verdict(!copyNode.empty() && differences.empty(),
+                device.name + ": the copy carries its original's " + std::to_string(carried.size())
+                    + " properties" + (differences.empty() ? "" : ", but differs in " + describe(differences)));
+        const std::string group = udev.property(copyNode, "LIBINPUT_DEVICE_GROUP");
+        verdict(!group.empty() && group.find(DeviceClassifier::copyPhysPrefix) == std::string::npos,
+                device.name + ": the copy's LIBINPUT_DEVICE_GROUP \"" + group + "\" has no mark of Brisko's in it");
+    }
+    const std::string fingerCopy = InputNodes::copyOf(intuos5Finger().name);
+    const std::string pen = InputNodes::original(intuos5Pen().name);
+    verdict(!udev.property(pen, "LIBINPUT_DEVICE_GROUP").empty()
+                && udev.property(fingerCopy, "LIBINPUT_DEVICE_GROUP") == udev.property(pen, "LIBINPUT_DEVICE_GROUP"),
+            "the Wacom's touch copy shares its pen's device group \""
+                + udev.property(pen, "LIBINPUT_DEVICE_GROUP") + "\", so libinput pairs them");
+    for (const auto* extras : {&originalExtras, &originalSeat}) {
+        for (const OriginalExtra& extra : *extras) {
+            for (const Row& row : rows) {
+                const std::string& name = row.device.name;
+                if (row.device.phys != extra.phys || InputNodes::copyOf(name).empty())
+                    continue;
+                const std::string source = udev.property(InputNodes::original(name), extra.property);
+                const std::string copied = udev.property(InputNodes::copyOf(name), extra.property);
+                const bool stays = extras == &originalSeat;
+                verdict(source == extra.value && copied == (stays ? "" : extra.value),
+                        name + ": " + extra.property + " \"" + source + "\" " + (stays ? "stays behind" : "travels")
+                            + ", the copy's is \"" + copied + '"');
+            }
+        }
+    }
+    {
+        // Anyone with /dev/uinput can claim to be a copy: a keyboard's
+        // properties are never lent, though the claim names it exactly.
+        Description fake = GuestDevices::usbKeyboard();
+        fake.phys = DeviceClassifier::copyPhysPrefix + fake.phys;
+        const GuestDevices::Device claim(fake);
+        run("udevadm settle --timeout=60");
+        const std::string keyboard = InputNodes::original(fake.name);
+        const std::string claimed = InputNodes::copyOf(fake.name);
+        verdict(!claimed.empty() && udev.property(claimed, "BRISKO_COPY") == "1"
+                    && udev.property(keyboard, "ID_INTEGRATION") == "internal"
+                    && udev.property(claimed, "ID_INTEGRATION").empty()
+                    && udev.property(claimed, "LIBINPUT_DEVICE_GROUP")
+                           != udev.property(keyboard, "LIBINPUT_DEVICE_GROUP"),
+                "a made-up copy of a keyboard gets none of its properties: ID_INTEGRATION \""
+                    + udev.property(claimed, "ID_INTEGRATION") + "\", LIBINPUT_DEVICE_GROUP \""
+                    + udev.property(claimed, "LIBINPUT_DEVICE_GROUP") + '"');
     }
     // The tap alone, with no controller to run its periodic check: only udev's
     // word can make it take a mouse plugged in later.

@@ -39,13 +39,13 @@ QString LinuxInputAccess::findHelper()
 
 QString LinuxInputAccess::helperFor(const QString& programDir)
 {
-    // The helper runs as root, and the source tree belongs to whoever built
+    // The helper runs as root, and the build tree belongs to whoever built
     // Brisko: an installed program must never reach for it, even when its own
     // helper is missing. Only a program still inside its build tree is a
     // developer's, running against the checkout it was built from.
     const QString buildTree = QFileInfo(QStringLiteral(BRISKO_BUILD_DIR)).canonicalFilePath();
     const QString program = QDir::cleanPath(programDir);
     if (!buildTree.isEmpty() && (program == buildTree || program.startsWith(buildTree + u'/')))
-        return QStringLiteral(BRISKO_SOURCE_DIR "/packaging/brisko-access-helper");
+        return QStringLiteral(BRISKO_BUILD_DIR "/packaging/brisko-access-helper");
     return QStringLiteral(BRISKO_HELPER_PATH);
 }

@@ -23,8 +23,9 @@ public:
     // The helper for this program: helperFor its own folder.
     static QString findHelper();
     // The helper that pkexec runs as root for a program in `programDir`: the
-    // source tree's for a program inside the build tree it was built in, else
-    // the installed one, whether or not it is there.
+    // build tree's (the checkout's, with the install paths filled in) for a
+    // program inside the build tree it was built in, else the installed one,
+    // whether or not it is there.
     static QString helperFor(const QString& programDir);
 
 private:
