@@ -9,9 +9,10 @@
 // read from udev. A device Brisko leaves alone passes when the access rule
 // leaves it alone too.
 // Run inside the VM by fidelity-session.sh:
-//   fidelity_sweep CATALOG PACKAGE_FILES LOG_DIR
-// PACKAGE_FILES is tests/vm/guest/package-files.sh; each batch's listing is
-// left in LOG_DIR as list-devices-N.txt.
+//   fidelity_sweep CATALOG PACKAGE_FILES COPY_PROPERTIES_PROGRAM LOG_DIR
+// PACKAGE_FILES is tests/vm/guest/package-files.sh, which installs the
+// program with the rules; each batch's listing is left in LOG_DIR as
+// list-devices-N.txt.
 
 #include "DeviceCatalog.h"
 #include "GuestDevices.h"
@@ -277,8 +278,8 @@ std::vector<std::vector<std::size_t>> batches(const std::vector<Entry>& catalog)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::cerr << "usage: fidelity_sweep CATALOG PACKAGE_FILES LOG_DIR\n";
+    if (argc != 5) {
+        std::cerr << "usage: fidelity_sweep CATALOG PACKAGE_FILES COPY_PROPERTIES_PROGRAM LOG_DIR\n";
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -299,7 +300,7 @@ int main(int argc, char** argv)
     writeOriginalsRules(catalog, phys);
     writeQuirks(catalog);
     const std::string packageFiles = argv[2];
-    if (!run("udevadm control --reload-rules") || !run(packageFiles + " install")
+    if (!run("udevadm control --reload-rules") || !run(packageFiles + " install " + argv[3])
         || !run("udevadm settle --timeout=60")) {
         std::cout << "FAIL  udev did not take the test's rules and the package's\n0 passed, 1 failed\n";
         return 1;
@@ -343,7 +344,7 @@ int main(int argc, char** argv)
         }
         run("udevadm settle --timeout=60");
         const std::string listing = output("libinput list-devices 2>/dev/null");
-        std::ofstream(std::string(argv[3]) + "/list-devices-" + std::to_string(batchNumber) + ".txt") << listing;
+        std::ofstream(std::string(argv[4]) + "/list-devices-" + std::to_string(batchNumber) + ".txt") << listing;
         const auto listed = LibinputDeviceList::read(listing);
         for (const Plugged& device : plugged) {
             const std::string name = device.entry->shortName + " (" + device.entry->description.name + ")";
