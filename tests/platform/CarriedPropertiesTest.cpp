@@ -15,7 +15,8 @@ using CarriedProperties::Property;
 // udev's reading of one line of a program's output (systemd 252,
 // get_property_from_string): the key and value around the first "=", white
 // space trimmed from both, a value in matching quotes taken without them, an
-// empty key or value refused.
+// empty key or bare empty value refused. An empty value between quotes takes
+// the property away (as tried in the VM), read here as an empty value.
 std::optional<Property> readAsUdev(std::string line)
 {
     const auto trim = [](std::string text) {
@@ -32,6 +33,8 @@ std::optional<Property> readAsUdev(std::string line)
     std::string value = trim(line.substr(equals + 1));
     if (key.empty() || value.empty())
         return std::nullopt;
+    if (value == "''" || value == "\"\"")
+        return Property{key, ""};
     if (value.front() == '"' || value.front() == '\'') {
         if (value.size() == 1 || value.back() != value.front())
             return std::nullopt;
@@ -175,6 +178,25 @@ TEST(CarriedProperties, OnlyKeysOfCapitalsDigitsAndUnderscoresTravel)
         EXPECT_EQ(import.text.empty(), !c.carried) << c.key;
         EXPECT_EQ(import.left.size(), c.carried ? 0U : 1U) << c.key;
     }
+}
+
+// The copy's own rules found values its original has not got, or no longer
+// has: the hardware database's DPI for a Bluetooth mouse whose entry a local
+// rule removed, a bus the copy's rule named. They go; the copy's marks, seat
+// and identity stay, whatever the original says of them.
+TEST(CarriedProperties, WhatTheOriginalLacksIsTakenFromTheCopy)
+{
+    const std::vector<Property> magicMouse{{"ID_INPUT", "1"}, {"ID_INPUT_MOUSE", "1"}, {"ID_BUS", "bluetooth"}};
+    const std::vector<std::string> copyKeys{"ID_INPUT",     "ID_INPUT_MOUSE", "ID_BUS",    "MOUSE_DPI",
+                                            "BRISKO_COPY",  "DEVNAME",        "ID_SEAT",   "ID_PATH",
+                                            "SYSTEMD_WANTS", "lower_case",    "ID_INPUT_TRACKBALL"};
+    const CarriedProperties::Import import = CarriedProperties::render(magicMouse, copyKeys);
+    EXPECT_EQ(readAllAsUdev(import.text),
+              (std::vector<Property>{{"ID_INPUT", "1"},
+                                     {"ID_INPUT_MOUSE", "1"},
+                                     {"ID_BUS", "bluetooth"},
+                                     {"MOUSE_DPI", ""},
+                                     {"ID_INPUT_TRACKBALL", ""}}));
 }
 
 // udev reads 16 KiB of a program's output and drops the rest: every line

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <thread>
 #include <fcntl.h>
@@ -191,8 +192,11 @@ Device::Device(const Description& description)
         info.maximum = axis.maximum;
         info.resolution = axis.resolution;
         info.fuzz = axis.fuzz;
+        info.flat = axis.flat;
         libevdev_enable_event_code(evdev, EV_ABS, axis.code, &info);
     }
+    for (const auto& [type, code] : description.otherCodes)
+        libevdev_enable_event_code(evdev, type, code, nullptr);
     for (std::uint16_t property : description.properties)
         libevdev_enable_property(evdev, property);
     if (description.autoRepeat) {
@@ -211,7 +215,8 @@ Device::Device(const Description& description)
     if (error < 0 || !libevdev_uinput_get_devnode(device)) {
         if (fd >= 0)
             ::close(fd);
-        throw std::runtime_error("cannot create the virtual device " + description.name);
+        throw std::runtime_error("cannot create the virtual device " + description.name + ": "
+                                 + std::strerror(error < 0 ? -error : EINVAL));
     }
     devnode_ = libevdev_uinput_get_devnode(device);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct libevdev_uinput;
@@ -21,6 +22,7 @@ struct AbsoluteAxis {
     std::int32_t maximum;
     std::int32_t resolution = 0;
     std::int32_t fuzz = 0;
+    std::int32_t flat = 0;
 };
 
 struct Description {
@@ -36,6 +38,8 @@ struct Description {
     std::vector<std::uint16_t> switches;
     std::vector<AbsoluteAxis> absoluteAxes;
     std::vector<std::uint16_t> properties;
+    // Codes of the other event types a device has (LEDs, switches): type, code.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> otherCodes;
     bool autoRepeat = false;
     // The kernel reports the side wheel the wrong way round (libinput's quirks
     // list such mice, and the desktop turns their scrolling back).

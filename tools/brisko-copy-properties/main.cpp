@@ -1,7 +1,8 @@
 // Run by udev on each of Brisko's copies of an input device, as
 //   IMPORT{program}="brisko-copy-properties %k"
 // after the rules that compute properties from the copy itself: prints the
-// original's udev properties as KEY=value lines, so that the desktop reads
+// original's udev properties as KEY=value lines, and takes away those the
+// copy found for itself that the original lacks, so that the desktop reads
 // the copy as it read the original. Prints nothing when the original cannot
 // be told for sure, and says why on stderr, which udev logs.
 
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -19,6 +23,18 @@ bool isEventNode(const std::string& name)
 {
     return name.size() > 5 && name.starts_with("event")
         && std::all_of(name.begin() + 5, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The copy's properties as the rules so far have left them: udev hands a
+// program the event's properties as its environment.
+std::vector<std::string> keysNow()
+{
+    std::vector<std::string> keys;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        keys.emplace_back(text.substr(0, text.find('=')));
+    }
+    return keys;
 }
 
 } // namespace
@@ -47,7 +63,7 @@ int main(int argc, char** argv)
         return 0;
     }
     const std::string& original = candidates[*choice.original].node;
-    const CarriedProperties::Import import = CarriedProperties::render(nodes.properties(original));
+    const CarriedProperties::Import import = CarriedProperties::render(nodes.properties(original), keysNow());
     for (const std::string& left : import.left)
         std::cerr << "brisko-copy-properties: " << copy << " does not carry " << original << "'s " << left << '\n';
     std::cout << import.text << std::flush;

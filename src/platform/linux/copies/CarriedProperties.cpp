@@ -91,10 +91,17 @@ bool carries(std::string_view key)
     return std::none_of(prefixes.begin(), prefixes.end(), [key](std::string_view p) { return key.starts_with(p); });
 }
 
-Import render(const std::vector<Property>& properties)
+Import render(const std::vector<Property>& original, const std::vector<std::string>& copyKeys)
 {
     Import import;
-    for (const auto& [key, value] : properties) {
+    const auto add = [&import](const std::string& key, const std::string& text) {
+        if (import.text.size() + text.size() > outputLimit) {
+            import.left.push_back(key + " (past udev's limit on a program's output)");
+            return;
+        }
+        import.text += text;
+    };
+    for (const auto& [key, value] : original) {
         if (!carries(key)) {
             if (!isKey(key))
                 import.left.push_back("a key that is not A-Z, 0-9 and _ (\"" + key + "\")");
@@ -104,12 +111,15 @@ Import render(const std::vector<Property>& properties)
             import.left.push_back(key + " (" + why + ")");
             continue;
         }
-        const std::string text = line(key, value);
-        if (import.text.size() + text.size() > outputLimit) {
-            import.left.push_back(key + " (past udev's limit on a program's output)");
-            continue;
-        }
-        import.text += text;
+        add(key, line(key, value));
+    }
+    // udev takes a value that is empty between quotes for "no such
+    // property"; a bare empty one it ignores.
+    for (const std::string& key : copyKeys) {
+        const bool originalHasIt = std::any_of(original.begin(), original.end(),
+                                               [&key](const Property& property) { return property.first == key; });
+        if (carries(key) && !originalHasIt)
+            add(key, key + "=''\n");
     }
     return import;
 }

@@ -25,13 +25,16 @@ using Property = std::pair<std::string, std::string>;
 // Whether the key is one the copy takes from its original.
 bool carries(std::string_view key);
 
-// The import text for these properties: one KEY=value line each for those
-// carried and printable as they stand, within udev's limit on a program's
-// output. `left` gets the keys left out and why, for the log.
+// The import text for the original's properties: one KEY=value line each for
+// those carried and printable as they stand, and a line that takes the key
+// away (KEY='') for each carried key the copy has now and the original lacks,
+// such as a hardware database entry that a rule removed from the original
+// but the copy's own lookup found again. All within udev's limit on a
+// program's output. `left` gets the keys left out and why, for the log.
 struct Import {
     std::string text;
     std::vector<std::string> left;
 };
-Import render(const std::vector<Property>& properties);
+Import render(const std::vector<Property>& original, const std::vector<std::string>& copyKeys = {});
 
 } // namespace CarriedProperties

@@ -1,0 +1,397 @@
+// Whether Brisko's copy of a device looks to the desktop as its original does,
+// for every real device of the catalog (devices/litest-devices.txt), on the
+// real udev and the desktop's own libinput in the test VM. Each original is
+// made through uinput with the catalog's figures and a physical path of its
+// bus, gets the udev properties and quirks the catalog gives it, and is left
+// to Brisko's classifier; a device Brisko takes gets its copy as the tap makes
+// it, and the copy must match its original line for line in
+// `libinput list-devices` and property for property in what libinput and Xorg
+// read from udev. A device Brisko leaves alone passes when the access rule
+// leaves it alone too.
+// Run inside the VM by fidelity-session.sh:
+//   fidelity_sweep CATALOG PACKAGE_FILES COPY_PROPERTIES_PROGRAM LOG_DIR
+// PACKAGE_FILES is tests/vm/guest/package-files.sh, which installs the
+// program with the rules; each batch's listing is left in LOG_DIR as
+// list-devices-N.txt.
+
+#include "DeviceCatalog.h"
+#include "GuestDevices.h"
+#include "LibinputDeviceList.h"
+
+#include "platform/linux/input/DeviceClassifier.h"
+#include "platform/linux/input/TakenDevice.h"
+
+#include <libudev.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using DeviceCatalog::Entry;
+using Kind = DeviceClassifier::Kind;
+
+namespace {
+
+// Devices listed at once: libinput list-devices takes seconds under emulation,
+// and devices of one name (four Synaptics PS/2 pads) go into different batches,
+// since the quirks and the hardware database tell them apart by name alone.
+constexpr std::size_t batchSize = 10;
+
+// Differences between a copy and its original that are right, each with why.
+// The Kernel line of list-devices is left out when it is read: the copy's
+// node is another node by construction.
+struct Accepted {
+    const char* what; // "libinput LINE" or "udev PROPERTY"
+    const char* reason;
+};
+const std::vector<Accepted> accepted{};
+
+// Devices of the catalog that uinput cannot make, each with why; they are
+// skipped, and one that uinput makes after all fails, so that the table
+// shrinks when the kernel allows more.
+struct Unmakeable {
+    const char* shortName;
+    const char* reason;
+};
+const std::vector<Unmakeable> unmakeable{
+    {"ms-surface-cover", "its ABS_MT_SLOT runs -127..127 (hid-generic gives the real cover such bogus axes), and "
+                         "uinput refuses more than 100 slots since the kernel's 2024 limit, Debian 12's kernel among "
+                         "them; a keyboard besides, which Brisko would not take"},
+};
+
+const Unmakeable* unmakeableEntry(const Entry& entry)
+{
+    const auto found = std::find_if(unmakeable.begin(), unmakeable.end(),
+                                    [&](const Unmakeable& u) { return entry.shortName == u.shortName; });
+    return found == unmakeable.end() ? nullptr : &*found;
+}
+
+// What libinput and Xorg read of a device from udev.
+const std::array<const char*, 8> readPrefixes{"ID_INPUT", "ID_BUS", "ID_VENDOR", "ID_MODEL",
+                                              "ID_INTEGRATION", "MOUSE_", "LIBINPUT_", "POINTINGSTICK_"};
+
+// A physical path as the device's bus gives it, unique to the device, so that
+// the test's rules can key on it: the copy's carries Brisko's mark in front.
+std::string physFor(const GuestDevices::Description& device, std::size_t index)
+{
+    const std::string n = std::to_string(index + 1);
+    switch (device.bus) {
+    case BUS_USB:
+        return "usb-0000:00:14.0-" + n + "/input0";
+    case BUS_BLUETOOTH: {
+        std::ostringstream mac;
+        mac << "f4:4e:fc:12:34:" << std::hex << std::setw(2) << std::setfill('0') << index;
+        return mac.str();
+    }
+    case BUS_I8042:
+        return "isa0060/serio" + n + "/input0";
+    case BUS_I2C:
+        return "i2c-PNP0C50:" + n;
+    case BUS_RMI:
+        return "rmi4-0" + n + ".fn11/input0";
+    default:
+        return "virtual-" + n + "/input0";
+    }
+}
+
+// Stand in for the USB, serio and RMI4 parents that a virtual device lacks,
+// so that udev gives the originals their bus as it gives real ones (the copies
+// get theirs from Brisko's rule), and a PS/2 mouse the entry of the hardware
+// database that udev finds through its psmouse driver. Bluetooth needs none:
+// udev goes by the bus type.
+const char* const parentRules =
+    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="usb-*", ENV{ID_BUS}="usb")"
+    "\n"
+    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="isa0060/serio*", ENV{ID_BUS}="i8042")"
+    "\n"
+    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="rmi4-*", ENV{ID_BUS}="rmi")"
+    "\n"
+    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_INPUT_MOUSE}=="1", ATTRS{phys}=="isa0060/serio*", )"
+    R"(IMPORT{builtin}="hwdb 'mouse:ps2::name:$attr{device/name}:'")"
+    "\n";
+
+// The catalog's udev properties, for the originals only. udev's input_id
+// decides ID_INPUT_* at 60 and the access rule reads them at 70, so those come
+// right after input_id, as a real device's hardware database entry would give
+// them; the rest come last, after the rules whose hardware database they
+// stand for (70-mouse, 70-touchpad, 80-libinput-device-groups), as libinput's
+// own test suite sets them.
+void writeOriginalsRules(const std::vector<Entry>& catalog, const std::vector<std::string>& phys)
+{
+    std::ofstream early("/etc/udev/rules.d/62-zz-test-originals.rules");
+    std::ofstream late("/etc/udev/rules.d/99-zz-test-originals.rules");
+    for (std::size_t i = 0; i < catalog.size(); ++i) {
+        for (const auto& [key, value] : catalog[i].udevProperties) {
+            std::ofstream& rules = key.starts_with("ID_INPUT") ? early : late;
+            rules << "SUBSYSTEM==\"input\", KERNEL==\"event*\", ENV{BRISKO_COPY}!=\"1\", ATTRS{phys}==\"" << phys[i]
+                  << "\", ENV{" << key << "}=\"" << value << "\"\n";
+        }
+    }
+}
+
+// The quirks go by name, as the shipped ones do: they reach the copy as well.
+void writeQuirks(const std::vector<Entry>& catalog)
+{
+    std::filesystem::create_directories("/etc/libinput");
+    std::ofstream quirks("/etc/libinput/local-overrides.quirks");
+    for (const Entry& entry : catalog) {
+        if (entry.quirks.empty())
+            continue;
+        quirks << "[" << entry.shortName << "]\nMatchName=" << entry.description.name << '\n';
+        for (const auto& [key, value] : entry.quirks)
+            quirks << key << '=' << value << '\n';
+        quirks << '\n';
+    }
+}
+
+bool run(const std::string& command)
+{
+    return std::system(command.c_str()) == 0;
+}
+
+std::string output(const std::string& command)
+{
+    std::string text;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return text;
+    std::array<char, 4096> buffer{};
+    for (std::size_t read; (read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        text.append(buffer.data(), read);
+    ::pclose(pipe);
+    return text;
+}
+
+std::string eventName(const std::string& devnode)
+{
+    return devnode.substr(devnode.rfind('/') + 1);
+}
+
+class Udev {
+public:
+    std::map<std::string, std::string> readProperties(const std::string& devnode) const
+    {
+        std::map<std::string, std::string> found;
+        const std::unique_ptr<udev_device, decltype(&udev_device_unref)> device{
+            udev_device_new_from_subsystem_sysname(context.get(), "input", eventName(devnode).c_str()),
+            udev_device_unref};
+        if (!device)
+            return found;
+        udev_list_entry* entry = nullptr;
+        udev_list_entry_foreach(entry, udev_device_get_properties_list_entry(device.get()))
+        {
+            const std::string name = udev_list_entry_get_name(entry);
+            if (std::any_of(readPrefixes.begin(), readPrefixes.end(),
+                            [&](const char* prefix) { return name.starts_with(prefix); }))
+                found[name] = udev_list_entry_get_value(entry);
+        }
+        return found;
+    }
+    std::string property(const std::string& devnode, const char* name) const
+    {
+        const std::unique_ptr<udev_device, decltype(&udev_device_unref)> device{
+            udev_device_new_from_subsystem_sysname(context.get(), "input", eventName(devnode).c_str()),
+            udev_device_unref};
+        const char* value = device ? udev_device_get_property_value(device.get(), name) : nullptr;
+        return value ? value : "";
+    }
+
+private:
+    std::unique_ptr<udev, decltype(&udev_unref)> context{udev_new(), udev_unref};
+};
+
+bool isAccepted(const std::string& what)
+{
+    return std::any_of(accepted.begin(), accepted.end(), [&](const Accepted& a) { return what == a.what; });
+}
+
+std::string quoted(const std::optional<std::string>& value)
+{
+    return value ? '"' + *value + '"' : std::string("absent");
+}
+
+// Differences between two sets of named values, "what: original X, copy Y".
+void compare(const std::string& source, const std::map<std::string, std::string>& original,
+             const std::map<std::string, std::string>& copy, std::vector<std::string>& differences)
+{
+    std::set<std::string> names;
+    for (const auto& [name, value] : original)
+        names.insert(name);
+    for (const auto& [name, value] : copy)
+        names.insert(name);
+    for (const std::string& name : names) {
+        const auto inOriginal = original.find(name);
+        const auto inCopy = copy.find(name);
+        const std::optional<std::string> a =
+            inOriginal == original.end() ? std::nullopt : std::optional<std::string>(inOriginal->second);
+        const std::optional<std::string> b =
+            inCopy == copy.end() ? std::nullopt : std::optional<std::string>(inCopy->second);
+        if (a != b && !isAccepted(source + ' ' + name))
+            differences.push_back(source + ' ' + name + ": original " + quoted(a) + ", copy " + quoted(b));
+    }
+}
+
+std::map<std::string, std::string> asMap(const std::vector<LibinputDeviceList::Line>& lines)
+{
+    return {lines.begin(), lines.end()};
+}
+
+struct Plugged {
+    const Entry* entry;
+    std::unique_ptr<GuestDevices::Device> original;
+    Kind kind = Kind::other;
+    bool granted = false;
+    TakenDevice::Opened taken;
+};
+
+std::vector<std::vector<std::size_t>> batches(const std::vector<Entry>& catalog)
+{
+    std::vector<std::vector<std::size_t>> found;
+    for (std::size_t i = 0; i < catalog.size(); ++i) {
+        const auto fits = std::find_if(found.begin(), found.end(), [&](const std::vector<std::size_t>& batch) {
+            return batch.size() < batchSize && std::none_of(batch.begin(), batch.end(), [&](std::size_t j) {
+                       return catalog[j].description.name == catalog[i].description.name;
+                   });
+        });
+        if (fits == found.end())
+            found.push_back({i});
+        else
+            fits->push_back(i);
+    }
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::cerr << "usage: fidelity_sweep CATALOG PACKAGE_FILES COPY_PROPERTIES_PROGRAM LOG_DIR\n";
+        return 2;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<Entry> catalog;
+    try {
+        std::ifstream file(argv[1]);
+        catalog = DeviceCatalog::read(file);
+    } catch (const DeviceCatalog::ParseError& error) {
+        std::cout << "FAIL  the catalog: " << error.what() << "\n0 passed, 1 failed\n";
+        return 1;
+    }
+    std::vector<std::string> phys;
+    for (std::size_t i = 0; i < catalog.size(); ++i) {
+        phys.push_back(physFor(catalog[i].description, i));
+        catalog[i].description.phys = phys.back();
+    }
+    std::ofstream("/etc/udev/rules.d/60-zz-test-parents.rules") << parentRules;
+    writeOriginalsRules(catalog, phys);
+    writeQuirks(catalog);
+    const std::string packageFiles = argv[2];
+    if (!run("udevadm control --reload-rules") || !run(packageFiles + " install " + argv[3])
+        || !run("udevadm settle --timeout=60")) {
+        std::cout << "FAIL  udev did not take the test's rules and the package's\n0 passed, 1 failed\n";
+        return 1;
+    }
+
+    int passed = 0;
+    int failed = 0;
+    const auto verdict = [&](bool ok, const std::string& what) {
+        (ok ? passed : failed) += 1;
+        std::cout << (ok ? "PASS " : "FAIL ") << what << std::endl;
+    };
+    const Udev udev;
+    int batchNumber = 0;
+    for (const std::vector<std::size_t>& batch : batches(catalog)) {
+        ++batchNumber;
+        const auto batchStarted = std::chrono::steady_clock::now();
+        std::vector<Plugged> plugged;
+        for (std::size_t i : batch) {
+            const Unmakeable* cannot = unmakeableEntry(catalog[i]);
+            try {
+                plugged.push_back({&catalog[i], std::make_unique<GuestDevices::Device>(catalog[i].description)});
+            } catch (const std::exception& error) {
+                if (cannot)
+                    std::cout << "SKIP " << catalog[i].shortName << ": " << cannot->reason << std::endl;
+                else
+                    verdict(false, catalog[i].shortName + ": " + error.what());
+                continue;
+            }
+            if (cannot)
+                verdict(false, catalog[i].shortName + ": uinput makes it now; take it off the table of devices it "
+                                                      "cannot make");
+        }
+        run("udevadm settle --timeout=60");
+        for (Plugged& device : plugged) {
+            const std::string& node = device.original->devnode();
+            const auto traits = DeviceTraits::fromSysfs("/sys", eventName(node));
+            device.kind = traits ? DeviceClassifier::classify(*traits) : Kind::other;
+            device.granted = udev.property(node, "BRISKO_ACCESS") == "1";
+            if (traits && DeviceClassifier::isTaken(device.kind))
+                device.taken = TakenDevice::open(node, *traits, device.kind);
+        }
+        run("udevadm settle --timeout=60");
+        const std::string listing = output("libinput list-devices 2>/dev/null");
+        std::ofstream(std::string(argv[4]) + "/list-devices-" + std::to_string(batchNumber) + ".txt") << listing;
+        const auto listed = LibinputDeviceList::read(listing);
+        for (const Plugged& device : plugged) {
+            const std::string name = device.entry->shortName + " (" + device.entry->description.name + ")";
+            const std::string kind = DeviceClassifier::name(device.kind);
+            if (DeviceClassifier::isTaken(device.kind) != device.granted) {
+                verdict(false, name + ": the classifier says " + kind + ", yet the access rule "
+                                   + (device.granted ? "grants it" : "does not grant it"));
+                continue;
+            }
+            if (!DeviceClassifier::isTaken(device.kind)) {
+                verdict(true, name + ": not taken (" + kind + "), and the access rule grants nothing either");
+                continue;
+            }
+            if (device.taken.probe != TakenDevice::Probe::taken) {
+                verdict(false, name + ": Brisko did not take it (" + kind + ")");
+                continue;
+            }
+            const std::string& original = device.original->devnode();
+            const std::string& copy = device.taken.device->cloneDevnode();
+            std::vector<std::string> differences;
+            const auto listedOriginal = listed.find(original);
+            const auto listedCopy = listed.find(copy);
+            const bool ignored = udev.property(original, "LIBINPUT_IGNORE_DEVICE") == "1";
+            if (listedOriginal == listed.end() && listedCopy == listed.end() && !ignored)
+                differences.push_back("libinput lists neither, though nothing tells it to ignore them");
+            else if ((listedOriginal == listed.end()) != (listedCopy == listed.end()))
+                differences.push_back(std::string("libinput lists only the ")
+                                      + (listedCopy == listed.end() ? "original" : "copy"));
+            else if (listedOriginal != listed.end())
+                compare("libinput", asMap(listedOriginal->second), asMap(listedCopy->second), differences);
+            compare("udev", udev.readProperties(original), udev.readProperties(copy), differences);
+            std::string what = name + ": ";
+            for (std::size_t i = 0; i < differences.size(); ++i)
+                what += (i ? "; " : "") + differences[i];
+            verdict(differences.empty(), what + (differences.empty() ? "copy matches (" + kind + ")" : ""));
+        }
+        plugged.clear();
+        run("udevadm settle --timeout=60");
+        std::cout << "      batch of " << batch.size() << " in "
+                  << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - batchStarted)
+                         .count()
+                  << " s" << std::endl;
+    }
+    run(packageFiles + " remove");
+    std::cout << "      the sweep took "
+              << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()
+              << " s under software emulation\n";
+    std::cout << passed << " passed, " << failed << " failed\n";
+    return failed == 0 ? 0 : 1;
+}
