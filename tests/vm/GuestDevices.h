@@ -58,6 +58,12 @@ Description mxMaster3();
 Description g502();
 // A USB keyboard: the usual keys, repeat, a scan code.
 Description usbKeyboard();
+// A Wacom Intuos5 touch M, as libinput's test devices give it: the touch
+// surface (udev calls it a touchpad) is the second interface of the tablet's
+// USB port and the pen the first; libinput pairs the two through their device
+// group.
+Description intuos5Finger();
+Description intuos5Pen();
 
 // Touchpads, each with the figures its kernel driver gives the real one.
 // A Synaptics clickpad on I2C (hid-multitouch), as Dell laptops carry it: two

@@ -174,42 +174,6 @@ Description penTablet()
             .properties = {INPUT_PROP_POINTER}};
 }
 
-// The touch surface of a Wacom Intuos5 touch M, the second interface of the
-// tablet's USB port; udev calls it a touchpad. Its pen is the first interface,
-// and libinput pairs the two through their device group. Figures as libinput's
-// test devices give them.
-Description intuos5Finger()
-{
-    return {.name = "Wacom Intuos5 touch M Finger",
-            .vendor = 0x056a,
-            .product = 0x0027,
-            .phys = "usb-0000:00:14.0-10/input1",
-            .keys = {BTN_TOOL_FINGER, BTN_TOOL_QUINTTAP, BTN_TOUCH, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP,
-                     BTN_TOOL_QUADTAP},
-            .absoluteAxes = {{ABS_X, 0, 4096, 18}, {ABS_Y, 0, 4096, 29}, {ABS_MT_SLOT, 0, 15},
-                             {ABS_MT_TOUCH_MAJOR, 0, 4096}, {ABS_MT_TOUCH_MINOR, 0, 4096},
-                             {ABS_MT_POSITION_X, 0, 4096, 18}, {ABS_MT_POSITION_Y, 0, 4096, 29},
-                             {ABS_MT_TRACKING_ID, 0, 65535}},
-            .properties = {INPUT_PROP_POINTER}};
-}
-
-Description intuos5Pen()
-{
-    return {.name = "Wacom Intuos5 touch M Pen",
-            .vendor = 0x056a,
-            .product = 0x0027,
-            .phys = "usb-0000:00:14.0-10/input0",
-            .keys = {BTN_0, BTN_1, BTN_2, BTN_3, BTN_4, BTN_5, BTN_6, BTN_7, BTN_8, BTN_LEFT, BTN_RIGHT, BTN_MIDDLE,
-                     BTN_SIDE, BTN_EXTRA, BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH, BTN_TOOL_PENCIL,
-                     BTN_TOOL_AIRBRUSH, BTN_TOOL_MOUSE, BTN_TOOL_LENS, BTN_TOUCH, BTN_STYLUS, BTN_STYLUS2},
-            .relativeAxes = {REL_WHEEL},
-            .miscCodes = {MSC_SERIAL},
-            .absoluteAxes = {{ABS_X, 0, 44704, 200, 4}, {ABS_Y, 0, 27940, 200, 4}, {ABS_Z, -900, 899},
-                             {ABS_THROTTLE, -1023, 1023}, {ABS_WHEEL, 0, 1023}, {ABS_PRESSURE, 0, 2047},
-                             {ABS_DISTANCE, 0, 63}, {ABS_TILT_X, 0, 127}, {ABS_TILT_Y, 0, 127}, {ABS_MISC, 0, 0}},
-            .properties = {INPUT_PROP_POINTER}};
-}
-
 // A wheel mouse its owner hid from the desktop with LIBINPUT_IGNORE_DEVICE
 // (the test's rule below marks it by name).
 Description ignoredMouse()
@@ -406,7 +370,7 @@ int main(int argc, char** argv)
         {GuestDevices::synapticsI2cClickpad(), Kind::touchpad},
         {GuestDevices::magicTrackpad2(), Kind::touchpad},
         {singleTouchPad(), Kind::slotlessTouchpad},
-        {intuos5Finger(), Kind::touchpad},                 {intuos5Pen(), Kind::tablet},
+        {GuestDevices::intuos5Finger(), Kind::touchpad},                 {GuestDevices::intuos5Pen(), Kind::tablet},
         {ignoredMouse(), Kind::ignored},
     };
     std::vector<std::unique_ptr<GuestDevices::Device>> plugged;
@@ -480,7 +444,7 @@ int main(int argc, char** argv)
         {GuestDevices::synapticsI2cClickpad(), "", "ID_INPUT_TOUCHPAD_INTEGRATION", ""},
         {GuestDevices::magicTrackpad2(), "bluetooth", "ID_INPUT_TOUCHPAD_INTEGRATION", "external"},
         {ps2WheelMouse(), "i8042", "MOUSE_DPI", "400@250"},
-        {intuos5Finger(), "usb", "ID_INPUT_TOUCHPAD_INTEGRATION", "external"},
+        {GuestDevices::intuos5Finger(), "usb", "ID_INPUT_TOUCHPAD_INTEGRATION", "external"},
     };
     std::vector<TakenDevice::Opened> takenCopies;
     for (const Inherited& row : inherited)
@@ -511,7 +475,7 @@ int main(int argc, char** argv)
     // from the physical path, which on a copy carries Brisko's mark), the
     // values only the originals got, the hardware database's entries.
     for (const Description& device : {GuestDevices::g502(), touchpad(), GuestDevices::synapticsI2cClickpad(),
-                                      GuestDevices::magicTrackpad2(), ps2WheelMouse(), intuos5Finger()}) {
+                                      GuestDevices::magicTrackpad2(), ps2WheelMouse(), GuestDevices::intuos5Finger()}) {
         const std::string copyNode = InputNodes::copyOf(device.name);
         const auto original = udev.properties(InputNodes::original(device.name));
         const auto copied = udev.properties(copyNode);
@@ -538,8 +502,8 @@ int main(int argc, char** argv)
         verdict(!group.empty() && group.find(DeviceClassifier::copyPhysPrefix) == std::string::npos,
                 device.name + ": the copy's LIBINPUT_DEVICE_GROUP \"" + group + "\" has no mark of Brisko's in it");
     }
-    const std::string fingerCopy = InputNodes::copyOf(intuos5Finger().name);
-    const std::string pen = InputNodes::original(intuos5Pen().name);
+    const std::string fingerCopy = InputNodes::copyOf(GuestDevices::intuos5Finger().name);
+    const std::string pen = InputNodes::original(GuestDevices::intuos5Pen().name);
     verdict(!udev.property(pen, "LIBINPUT_DEVICE_GROUP").empty()
                 && udev.property(fingerCopy, "LIBINPUT_DEVICE_GROUP") == udev.property(pen, "LIBINPUT_DEVICE_GROUP"),
             "the Wacom's touch copy shares its pen's device group \""

@@ -83,37 +83,4 @@ Description thinkpadExtraButtons()
             .switches = {SW_RFKILL_ALL, SW_TABLET_MODE}};
 }
 
-Description intuosPen()
-{
-    return {.name = "Wacom Intuos5 touch M Pen",
-            .vendor = 0x056a,
-            .product = 0x0027,
-            .phys = "usb-0000:00:14.0-2/input0",
-            .keys = {BTN_0, BTN_1, BTN_2, BTN_3, BTN_4, BTN_5, BTN_6, BTN_7, BTN_8, BTN_LEFT, BTN_RIGHT,
-                     BTN_MIDDLE, BTN_SIDE, BTN_EXTRA, BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH,
-                     BTN_TOOL_PENCIL, BTN_TOOL_AIRBRUSH, BTN_TOOL_MOUSE, BTN_TOOL_LENS, BTN_TOUCH, BTN_STYLUS,
-                     BTN_STYLUS2},
-            .relativeAxes = {REL_WHEEL},
-            .miscCodes = {MSC_SERIAL},
-            .absoluteAxes = {{ABS_X, 0, 44704, 200, 4}, {ABS_Y, 0, 27940, 200, 4}, {ABS_Z, -900, 899},
-                             {ABS_THROTTLE, -1023, 1023}, {ABS_WHEEL, 0, 1023}, {ABS_PRESSURE, 0, 2047},
-                             {ABS_DISTANCE, 0, 63}, {ABS_TILT_X, 0, 127}, {ABS_TILT_Y, 0, 127}, {ABS_MISC, 0, 0}},
-            .properties = {INPUT_PROP_POINTER}};
-}
-
-Description intuosFinger()
-{
-    return {.name = "Wacom Intuos5 touch M Finger",
-            .vendor = 0x056a,
-            .product = 0x0027,
-            .phys = "usb-0000:00:14.0-2/input1",
-            .keys = {BTN_TOOL_FINGER, BTN_TOOL_QUINTTAP, BTN_TOUCH, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP,
-                     BTN_TOOL_QUADTAP},
-            .absoluteAxes = {{ABS_X, 0, 4096, 18}, {ABS_Y, 0, 4096, 29}, {ABS_MT_SLOT, 0, 15},
-                             {ABS_MT_TOUCH_MAJOR, 0, 4096}, {ABS_MT_TOUCH_MINOR, 0, 4096},
-                             {ABS_MT_POSITION_X, 0, 4096, 18}, {ABS_MT_POSITION_Y, 0, 4096, 29},
-                             {ABS_MT_TRACKING_ID, 0, 65535}},
-            .properties = {INPUT_PROP_POINTER}};
-}
-
 } // namespace PairedHardware

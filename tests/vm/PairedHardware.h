@@ -18,9 +18,5 @@ GuestDevices::Description atKeyboard();
 GuestDevices::Description lidSwitch();
 // thinkpad_acpi's hotkeys, which carry a convertible's tablet-mode switch.
 GuestDevices::Description thinkpadExtraButtons();
-// A Wacom Intuos5 touch M: its pen node and its finger node (the wacom
-// driver), on two interfaces of one USB device.
-GuestDevices::Description intuosPen();
-GuestDevices::Description intuosFinger();
 
 } // namespace PairedHardware

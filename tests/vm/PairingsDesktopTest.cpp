@@ -292,7 +292,8 @@ int main(int argc, char** argv)
          suspendingSwitch("lid switch", SW_LID, "lid")},
         {"tablet-mode switch", thinkpadClickpad(), {{"tablet-mode switch", thinkpadExtraButtons()}}, true,
          suspendingSwitch("tablet-mode switch", SW_TABLET_MODE, "tablet-mode")},
-        {"pen and touch arbitration", intuosFinger(), {{"pen", intuosPen()}}, true, penNear},
+        {"pen and touch arbitration", GuestDevices::intuos5Finger(), {{"pen", GuestDevices::intuos5Pen()}}, true,
+         penNear},
     };
     const std::string logs = std::getenv("VM_LOGS") ? std::getenv("VM_LOGS") : "/vm-out";
     int caseNumber = 0;
