@@ -6,6 +6,7 @@
 #include "platform/linux/input/DeviceClassifier.h"
 #include "platform/linux/input/LinuxEventServices.h"
 #include "platform/linux/input/TakenDevice.h"
+#include "platform/linux/quirks/LibinputQuirks.h"
 #include "tap/TapWorker.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -466,9 +468,16 @@ TEST(KernelTake, EveryReleaseDuringATakeReachesTheDesktop)
 
     // Each release is timed from the start of a take, later after a take and
     // sooner after a refusal, so that releases keep coming around the moment
-    // the take looks at the buttons, where the grab is.
-    const auto step = std::chrono::microseconds(4);
+    // the take looks at the buttons, where the grab is. Whatever a take works
+    // out first puts that moment anywhere from microseconds to milliseconds
+    // in: the step doubles while the releases keep to one side of it and
+    // halves when they cross, down to a few microseconds either side. The
+    // quirks are read once, as the tap reads them once a rescan.
+    const LibinputQuirks quirks = LibinputQuirks::loadSystem();
+    const auto finest = std::chrono::microseconds(4);
+    auto step = finest;
     auto delay = std::chrono::microseconds(0);
+    std::optional<bool> lastTaken;
     int takes = 0;
     int refusals = 0;
     int lost = 0;
@@ -479,13 +488,15 @@ TEST(KernelTake, EveryReleaseDuringATakeReachesTheDesktop)
         mouse.send({event(EV_KEY, BTN_LEFT, 1), syn()});
         releaser.releaseIn(delay);
         const TakenDevice::Opened opened =
-            TakenDevice::open(mouse.devnode(), DeviceTraits{}, DeviceClassifier::Kind::wheelPointer);
+            TakenDevice::open(mouse.devnode(), DeviceTraits{}, DeviceClassifier::Kind::wheelPointer, quirks);
         releaser.awaitRelease();
         const bool taken = opened.probe == TakenDevice::Probe::taken;
         (taken ? takes : refusals) += 1;
         // Taken, the mouse had nothing down, so the release came before; not
         // taken, it is not grabbed: either way the desktop has been sent it.
         lost += desktop.isDown() ? 1 : 0;
+        step = lastTaken == taken ? step * 2 : std::max(finest, step / 2);
+        lastTaken = taken;
         delay = std::max(std::chrono::microseconds(0), taken ? delay + step : delay - step);
     }
     EXPECT_GE(std::min(takes, refusals), 20) << "the releases did not come around the take's look";

@@ -43,7 +43,8 @@ front_pattern() {
 # the command's start and from its return (a focus command returns once the
 # compositor has moved the focus) to Brisko's line go to $work/latency.txt. With $nudge set, it
 # is run every half second meanwhile (a compositor that may not manage a new
-# window yet when asked to focus it).
+# window yet when asked to focus it); a nudge that finds no window to focus
+# yet is tried again at the next turn, not taken for a failure.
 expect_front() {
   local name=$1 expected=$2
   shift 2
@@ -60,7 +61,7 @@ expect_front() {
       fail "$name: Brisko's front application never became $expected; its log:
 $(cat "$brisko_log")
 $(for f in "$work"/*.out; do echo "== $f"; cat "$f"; done)"
-    [ -n "${nudge-}" ] && [ $(( tries++ % 25 )) -eq 0 ] && $nudge
+    if [ -n "${nudge-}" ] && [ $(( tries++ % 25 )) -eq 0 ]; then $nudge || true; fi
     sleep 0.02
   done
   sleep 0.3

@@ -20,6 +20,7 @@
 
 #include "platform/linux/input/DeviceClassifier.h"
 #include "platform/linux/input/TakenDevice.h"
+#include "platform/linux/quirks/LibinputQuirks.h"
 
 #include <libudev.h>
 
@@ -340,7 +341,7 @@ int main(int argc, char** argv)
             device.kind = traits ? DeviceClassifier::classify(*traits) : Kind::other;
             device.granted = udev.property(node, "BRISKO_ACCESS") == "1";
             if (traits && DeviceClassifier::isTaken(device.kind))
-                device.taken = TakenDevice::open(node, *traits, device.kind);
+                device.taken = TakenDevice::open(node, *traits, device.kind, LibinputQuirks::loadSystem());
         }
         run("udevadm settle --timeout=60");
         const std::string listing = output("libinput list-devices 2>/dev/null");

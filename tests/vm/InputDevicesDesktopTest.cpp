@@ -21,6 +21,7 @@
 #include "platform/linux/input/DeviceClassifier.h"
 #include "platform/linux/input/LinuxEventServices.h"
 #include "platform/linux/input/TakenDevice.h"
+#include "platform/linux/quirks/LibinputQuirks.h"
 #include "tap/TapWorker.h"
 
 #include <libudev.h>
@@ -298,7 +299,9 @@ bool run(const std::string& command)
 TakenDevice::Opened take(const std::string& node)
 {
     const auto traits = DeviceTraits::fromSysfs("/sys", node.substr(node.rfind('/') + 1));
-    return traits ? TakenDevice::open(node, *traits, DeviceClassifier::classify(*traits)) : TakenDevice::Opened{};
+    if (!traits)
+        return {};
+    return TakenDevice::open(node, *traits, DeviceClassifier::classify(*traits), LibinputQuirks::loadSystem());
 }
 
 std::string describe(const std::vector<std::string>& differences)

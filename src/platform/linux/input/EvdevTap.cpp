@@ -1,6 +1,7 @@
 #include "platform/linux/input/EvdevTap.h"
 
 #include "platform/linux/input/MonotonicClock.h"
+#include "platform/linux/quirks/LibinputQuirks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -103,8 +104,13 @@ void EvdevTap::rescan()
             known.push_back(device->cloneDevnode());
         }
     }
-    for (const DeviceDiscovery::Found& found : discovery.scan(known)) {
-        TakenDevice::Opened opened = TakenDevice::open(found.node, found.traits, found.kind);
+    const std::vector<DeviceDiscovery::Found> found = discovery.scan(known);
+    // Read once for the devices found together, and again at the next rescan,
+    // so that a change to the local overrides counts from the next device
+    // plugged in.
+    const LibinputQuirks quirks = found.empty() ? LibinputQuirks() : LibinputQuirks::loadSystem();
+    for (const DeviceDiscovery::Found& device : found) {
+        TakenDevice::Opened opened = TakenDevice::open(device.node, device.traits, device.kind, quirks);
         if (opened.probe == TakenDevice::Probe::taken) {
             const std::lock_guard guard(devicesLock);
             devices.push_back(std::move(opened.device));

@@ -114,7 +114,7 @@ void restoreFuzz(libevdev* evdev, const DeviceTraits& traits)
 } // namespace
 
 TakenDevice::Opened TakenDevice::open(const std::string& devnode, const DeviceTraits& traits,
-                                      DeviceClassifier::Kind kind)
+                                      DeviceClassifier::Kind kind, const LibinputQuirks& libinputQuirks)
 {
     const int fd = ::open(devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -133,9 +133,8 @@ TakenDevice::Opened TakenDevice::open(const std::string& devnode, const DeviceTr
     // Frame times on the clock that coasting and held lifts are timed with.
     libevdev_set_clock_id(evdev, CLOCK_MONOTONIC);
     // Worked out before the grab: while the device is grabbed and has no copy
-    // yet, what it sends waits. The quirks are read as each device is taken,
-    // so that a change to the local overrides counts from the next time.
-    const DeviceQuirks quirks = LibinputQuirks::loadSystem().forDevice(quirkDeviceOf(evdev, traits));
+    // yet, what it sends waits.
+    const DeviceQuirks quirks = libinputQuirks.forDevice(quirkDeviceOf(evdev, traits));
     const WheelReading wheelReading = WheelReading::fromQuirks(quirks);
     std::optional<FingerRules> fingerRules;
     if (kind == DeviceClassifier::Kind::touchpad) {

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 #include <vector>
 
+class LibinputQuirks;
 struct libevdev;
 struct libevdev_uinput;
 
@@ -36,8 +37,10 @@ public:
         std::unique_ptr<TakenDevice> device;
     };
 
-    // Takes `devnode`, which the classifier chose as `kind` from `traits`.
-    static Opened open(const std::string& devnode, const DeviceTraits& traits, DeviceClassifier::Kind kind);
+    // Takes `devnode`, which the classifier chose as `kind` from `traits`,
+    // reading it as `quirks` (libinput's, as the system has them) say.
+    static Opened open(const std::string& devnode, const DeviceTraits& traits, DeviceClassifier::Kind kind,
+                       const LibinputQuirks& quirks);
 
     ~TakenDevice();
     TakenDevice(const TakenDevice&) = delete;
