@@ -274,10 +274,11 @@ TEST(TouchpadForwarder, FramesWhileALiftIsHeldArriveInOrderWithTheirMovesAsOneFr
     const std::size_t before = rig.copied.size();
     rig.passTime(0.3);
     EXPECT_EQ(rig.touchesShown(), 1);
+    // Where the finger went since, folded into one frame (frames written
+    // together would read as a jump), once the pad has had time for its next.
+    rig.passTime(0.3 + TouchpadForwarder::foldWait);
     EXPECT_EQ(rig.shownX(0), 480);
     EXPECT_EQ(rig.shownY(0), 1150);
-    // The lift, then where the finger went since, folded into one frame:
-    // frames written together would read as a jump.
     const Events released(rig.copied.begin() + static_cast<std::ptrdiff_t>(before), rig.copied.end());
     const auto report = std::find_if(released.begin(), released.end(),
                                      [](const input_event& e) { return e.type == EV_SYN && e.code == SYN_REPORT; });
@@ -576,20 +577,62 @@ TEST(TouchpadForwarder, CoastingStopsAtATouchOrAButtonAnywhere)
 
 // uinput stamps what it is given as it is written: frames written together
 // are microseconds apart, and libinput reads their moves as a jump.
-TEST(TouchpadForwarder, FramesThatQueuedWhileTheTapThreadWasKeptAwayReachTheCopyAsOne)
+std::ptrdiff_t reportsSince(const Events& copied, std::size_t before)
+{
+    return std::count_if(copied.begin() + static_cast<std::ptrdiff_t>(before), copied.end(),
+                         [](const input_event& e) { return e.type == EV_SYN && e.code == SYN_REPORT; });
+}
+
+// The catching up goes out with the pad's next frame: written at once, the
+// next frame could follow it microseconds later, and libinput would read
+// that as a jump in its turn (as it did in the VM, after a 40 ms stop).
+TEST(TouchpadForwarder, FramesThatQueuedWhileTheTapThreadWasKeptAwayReachTheCopyAsOneWithTheNext)
 {
     Rig rig;
     rig.inHost = false;
     rig.send(twoDown(0));
     const std::size_t before = rig.copied.size();
     rig.sendTogether(glide(0, 5, 0, 30));
-    const Events written(rig.copied.begin() + static_cast<std::ptrdiff_t>(before), rig.copied.end());
-    EXPECT_EQ(std::count_if(written.begin(), written.end(),
-                            [](const input_event& e) { return e.type == EV_SYN && e.code == SYN_REPORT; }),
-              1);
-    EXPECT_EQ(rig.shownY(0), 1150);
-    EXPECT_EQ(rig.shownY(1), 1150);
+    EXPECT_EQ(reportsSince(rig.copied, before), 0) << "nothing of it yet";
+    ASSERT_TRUE(rig.deadline());
+    EXPECT_DOUBLE_EQ(*rig.deadline(), 0.050 + TouchpadForwarder::foldWait);
+    rig.send(Frame(60).move(0, 1000, 1180).move(1, 1400, 1180));
+    EXPECT_EQ(reportsSince(rig.copied, before), 1);
+    EXPECT_EQ(rig.shownY(0), 1180);
+    EXPECT_EQ(rig.shownY(1), 1180);
+    EXPECT_FALSE(rig.deadline());
     EXPECT_GT(rig.samples.size(), 2u) << "the worker still saw every frame";
+    // The pad's rhythm again: frame by frame.
+    rig.send(Frame(70).move(0, 1000, 1210).move(1, 1400, 1210));
+    EXPECT_EQ(reportsSince(rig.copied, before), 2);
+    EXPECT_EQ(rig.shownY(0), 1210);
+}
+
+TEST(TouchpadForwarder, FramesThatQueuedGoOutAloneWhenThePadFallsQuiet)
+{
+    Rig rig;
+    rig.inHost = false;
+    rig.send(twoDown(0));
+    const std::size_t before = rig.copied.size();
+    rig.sendTogether(glide(0, 5, 0, 30));
+    rig.passTime(0.050 + TouchpadForwarder::foldWait / 2);
+    EXPECT_EQ(reportsSince(rig.copied, before), 0);
+    rig.passTime(0.050 + TouchpadForwarder::foldWait);
+    EXPECT_EQ(reportsSince(rig.copied, before), 1);
+    EXPECT_EQ(rig.shownY(0), 1150);
+    EXPECT_FALSE(rig.deadline());
+}
+
+TEST(TouchpadForwarder, ALiftAfterFramesThatQueuedComesAfterThem)
+{
+    Rig rig;
+    rig.inHost = false;
+    rig.send(twoDown(0));
+    rig.sendTogether(glide(0, 5, 0, 30));
+    rig.send(bothLift(60));
+    EXPECT_EQ(rig.touchesShown(), 0);
+    EXPECT_EQ(rig.desktop.slotValue(0, ABS_MT_POSITION_Y), 1150) << "the last place shown before the lift";
+    EXPECT_FALSE(rig.deadline());
 }
 
 TEST(TouchpadForwarder, APalmRestingOnThePadLeavesTwoFingersToScrub)

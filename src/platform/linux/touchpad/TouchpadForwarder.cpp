@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <limits>
 #include <unistd.h>
 
@@ -218,7 +219,16 @@ bool TouchpadForwarder::writeQueued(double now)
         }
         queue.pop();
     }
-    written = writeFolded(writer) && written;
+    if (movesFolded && !foldWaiting && std::isfinite(now)) {
+        // Kept in foldedState alone: the queue's spans do not outlive compact().
+        for (const input_event& event : lastMove)
+            foldedState.apply(event);
+        lastMove = {};
+        foldWaiting = true;
+        holdUntil = std::min(holdUntil.value_or(now + foldWait), now + foldWait);
+    } else {
+        written = writeFolded(writer) && written;
+    }
     queue.compact();
     return writer.flush() && written;
 }
@@ -236,12 +246,11 @@ bool TouchpadForwarder::writeFrame(std::span<const input_event> events, Writer& 
 
 bool TouchpadForwarder::writeFolded(Writer& writer)
 {
-    if (lastMove.empty())
-        return true;
+    foldWaiting = false;
     const std::span<const input_event> move = lastMove;
     lastMove = {};
     if (!movesFolded)
-        return writeFrame(move, writer);
+        return move.empty() || writeFrame(move, writer);
     movesFolded = false;
     for (const input_event& event : move)
         foldedState.apply(event);

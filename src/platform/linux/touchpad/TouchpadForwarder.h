@@ -34,7 +34,10 @@
 //
 // Frames that queued while the tap thread was kept from running reach the
 // copy as one: uinput stamps events as they are written, and libinput would
-// read a burst of moves microseconds apart as a jump.
+// read a burst of moves microseconds apart as a jump. That one goes out with
+// the pad's next frame (or on its own once the pad has been quiet for a
+// frame's time), so that the next frame cannot follow it microseconds later
+// and read as a jump in its turn.
 //
 // Threading: one thread (the tap thread). No allocation after construction.
 class TouchpadForwarder {
@@ -53,6 +56,9 @@ public:
     // libinput's tap ends after 1.3 mm of motion. A gesture whose motion was
     // held back from the copy by more than this may not end as a tap there.
     static constexpr double tapMotionMillimetres = 1.0;
+    // How long folded moves wait for the pad's next frame: pads report every
+    // 7 to 16 ms while a finger is down.
+    static constexpr double foldWait = 0.020; // s
 
     // `device` is what the pad holds now, `shown` what its copy shows (its
     // state when it was made).
@@ -86,6 +92,7 @@ private:
     MultiTouchState foldedState; // and what it will show once folded moves are written
     std::span<const input_event> lastMove; // a frame of moves not yet written
     bool movesFolded = false;              // earlier moves are in foldedState
+    bool foldWaiting = false;              // they wait for the pad's next frame
     std::optional<double> holdUntil;
     double copyLanding = -tapWindow; // when the copy last showed a touch land
     std::bitset<BTN_TASK - BTN_LEFT + 1> swallowedButtons;
