@@ -16,13 +16,14 @@
 
 #include "DeviceCatalog.h"
 #include "GuestDevices.h"
+#include "GuestShell.h"
+#include "GuestUdev.h"
+#include "InputNodes.h"
 #include "LibinputDeviceList.h"
 
 #include "platform/linux/input/DeviceClassifier.h"
 #include "platform/linux/input/TakenDevice.h"
 #include "platform/linux/quirks/LibinputQuirks.h"
-
-#include <libudev.h>
 
 #include <algorithm>
 #include <array>
@@ -43,6 +44,8 @@
 
 using DeviceCatalog::Entry;
 using Kind = DeviceClassifier::Kind;
+using GuestShell::output;
+using GuestShell::run;
 
 namespace {
 
@@ -108,22 +111,6 @@ std::string physFor(const GuestDevices::Description& device, std::size_t index)
     }
 }
 
-// Stand in for the USB, serio and RMI4 parents that a virtual device lacks,
-// so that udev gives the originals their bus as it gives real ones (the copies
-// get theirs from Brisko's rule), and a PS/2 mouse the entry of the hardware
-// database that udev finds through its psmouse driver. Bluetooth needs none:
-// udev goes by the bus type.
-const char* const parentRules =
-    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="usb-*", ENV{ID_BUS}="usb")"
-    "\n"
-    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="isa0060/serio*", ENV{ID_BUS}="i8042")"
-    "\n"
-    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="rmi4-*", ENV{ID_BUS}="rmi")"
-    "\n"
-    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_INPUT_MOUSE}=="1", ATTRS{phys}=="isa0060/serio*", )"
-    R"(IMPORT{builtin}="hwdb 'mouse:ps2::name:$attr{device/name}:'")"
-    "\n";
-
 // The catalog's udev properties, for the originals only. udev's input_id
 // decides ID_INPUT_* at 60 and the access rule reads them at 70, so those come
 // right after input_id, as a real device's hardware database entry would give
@@ -158,61 +145,16 @@ void writeQuirks(const std::vector<Entry>& catalog)
     }
 }
 
-bool run(const std::string& command)
+// What libinput and Xorg read of the node.
+std::map<std::string, std::string> readProperties(const GuestUdev& udev, const std::string& devnode)
 {
-    return std::system(command.c_str()) == 0;
+    std::map<std::string, std::string> read = udev.properties(devnode);
+    std::erase_if(read, [](const auto& property) {
+        return std::none_of(readPrefixes.begin(), readPrefixes.end(),
+                            [&](const char* prefix) { return property.first.starts_with(prefix); });
+    });
+    return read;
 }
-
-std::string output(const std::string& command)
-{
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return text;
-    std::array<char, 4096> buffer{};
-    for (std::size_t read; (read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        text.append(buffer.data(), read);
-    ::pclose(pipe);
-    return text;
-}
-
-std::string eventName(const std::string& devnode)
-{
-    return devnode.substr(devnode.rfind('/') + 1);
-}
-
-class Udev {
-public:
-    std::map<std::string, std::string> readProperties(const std::string& devnode) const
-    {
-        std::map<std::string, std::string> found;
-        const std::unique_ptr<udev_device, decltype(&udev_device_unref)> device{
-            udev_device_new_from_subsystem_sysname(context.get(), "input", eventName(devnode).c_str()),
-            udev_device_unref};
-        if (!device)
-            return found;
-        udev_list_entry* entry = nullptr;
-        udev_list_entry_foreach(entry, udev_device_get_properties_list_entry(device.get()))
-        {
-            const std::string name = udev_list_entry_get_name(entry);
-            if (std::any_of(readPrefixes.begin(), readPrefixes.end(),
-                            [&](const char* prefix) { return name.starts_with(prefix); }))
-                found[name] = udev_list_entry_get_value(entry);
-        }
-        return found;
-    }
-    std::string property(const std::string& devnode, const char* name) const
-    {
-        const std::unique_ptr<udev_device, decltype(&udev_device_unref)> device{
-            udev_device_new_from_subsystem_sysname(context.get(), "input", eventName(devnode).c_str()),
-            udev_device_unref};
-        const char* value = device ? udev_device_get_property_value(device.get(), name) : nullptr;
-        return value ? value : "";
-    }
-
-private:
-    std::unique_ptr<udev, decltype(&udev_unref)> context{udev_new(), udev_unref};
-};
 
 bool isAccepted(const std::string& what)
 {
@@ -297,7 +239,7 @@ int main(int argc, char** argv)
         phys.push_back(physFor(catalog[i].description, i));
         catalog[i].description.phys = phys.back();
     }
-    std::ofstream("/etc/udev/rules.d/60-zz-test-parents.rules") << parentRules;
+    std::ofstream("/etc/udev/rules.d/60-zz-test-parents.rules") << GuestUdev::parentRules;
     writeOriginalsRules(catalog, phys);
     writeQuirks(catalog);
     const std::string packageFiles = argv[2];
@@ -313,7 +255,7 @@ int main(int argc, char** argv)
         (ok ? passed : failed) += 1;
         std::cout << (ok ? "PASS " : "FAIL ") << what << std::endl;
     };
-    const Udev udev;
+    const GuestUdev udev;
     int batchNumber = 0;
     for (const std::vector<std::size_t>& batch : batches(catalog)) {
         ++batchNumber;
@@ -337,7 +279,7 @@ int main(int argc, char** argv)
         run("udevadm settle --timeout=60");
         for (Plugged& device : plugged) {
             const std::string& node = device.original->devnode();
-            const auto traits = DeviceTraits::fromSysfs("/sys", eventName(node));
+            const auto traits = DeviceTraits::fromSysfs("/sys", InputNodes::sysname(node));
             device.kind = traits ? DeviceClassifier::classify(*traits) : Kind::other;
             device.granted = udev.property(node, "BRISKO_ACCESS") == "1";
             if (traits && DeviceClassifier::isTaken(device.kind))
@@ -376,7 +318,7 @@ int main(int argc, char** argv)
                                       + (listedCopy == listed.end() ? "original" : "copy"));
             else if (listedOriginal != listed.end())
                 compare("libinput", asMap(listedOriginal->second), asMap(listedCopy->second), differences);
-            compare("udev", udev.readProperties(original), udev.readProperties(copy), differences);
+            compare("udev", readProperties(udev, original), readProperties(udev, copy), differences);
             std::string what = name + ": ";
             for (std::size_t i = 0; i < differences.size(); ++i)
                 what += (i ? "; " : "") + differences[i];

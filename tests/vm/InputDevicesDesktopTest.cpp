@@ -14,6 +14,8 @@
 
 #include "Eventually.h"
 #include "GuestDevices.h"
+#include "GuestShell.h"
+#include "GuestUdev.h"
 #include "InputNodes.h"
 
 #include "platform/linux/access/InputAccessCheck.h"
@@ -48,6 +50,7 @@
 
 using namespace std::chrono_literals;
 using GuestDevices::AbsoluteAxis;
+using GuestShell::run;
 using GuestDevices::Description;
 using Kind = DeviceClassifier::Kind;
 
@@ -191,24 +194,15 @@ struct Row {
     Kind kind;
 };
 
-// Stand in for the USB and serio parents that a virtual device lacks, so that
-// udev gives the originals their bus as it gives real ones (the copies get
-// theirs from Brisko's rule). Bluetooth needs none: udev goes by the bus type.
-// And the owner's rule that hides one mouse from the desktop.
-const char* const parentRules =
-    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="usb-*", ENV{ID_BUS}="usb")"
-    "\n"
-    R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="isa0060/serio*", ENV{ID_BUS}="i8042")"
-    "\n"
+// The owner's rule that hides one mouse from the desktop.
+const char* const ignoreRule =
     R"(SUBSYSTEM=="input", KERNEL=="event*", ATTRS{name}=="Logitech G305", ENV{LIBINPUT_IGNORE_DEVICE}="1")";
 
 // Values that only the originals get, after the system's rules that would
 // give a copy its own (the mouse and touchpad hardware database at 70) and
 // before libinput's group rule: only the copies' properties rule can bring
 // them across, and it must leave the seat behind. Keyed by physical path,
-// which on a copy starts with Brisko's mark, so no copy matches. A PS/2
-// mouse's driver finds its hardware database entry, which a virtual one has
-// no driver for.
+// which on a copy starts with Brisko's mark, so no copy matches.
 struct OriginalExtra {
     std::string phys;
     const char* property;
@@ -240,65 +234,13 @@ std::string originalRules()
                    + extra.property + R"(}=")" + extra.value + "\"\n";
         }
     }
-    return rules
-         + R"(SUBSYSTEM=="input", KERNEL=="event*", ATTRS{phys}=="isa0060/serio1/input0", ENV{ID_INPUT_MOUSE}=="1", )"
-           R"(IMPORT{builtin}="hwdb 'mouse:ps2::name:$attr{device/name}:'")"
-           "\n";
-}
-
-struct Udev {
-    std::unique_ptr<udev, decltype(&udev_unref)> context{udev_new(), udev_unref};
-
-    // An input node by its path, or /dev/uinput, which is a misc device.
-    std::unique_ptr<udev_device, decltype(&udev_device_unref)> device(const std::string& devnode) const
-    {
-        const std::string sysname = devnode.substr(devnode.rfind('/') + 1);
-        return {udev_device_new_from_subsystem_sysname(context.get(), sysname == "uinput" ? "misc" : "input",
-                                                       sysname.c_str()),
-                udev_device_unref};
-    }
-    std::map<std::string, std::string> properties(const std::string& devnode) const
-    {
-        std::map<std::string, std::string> all;
-        const auto found = device(devnode);
-        udev_list_entry* entry = nullptr;
-        udev_list_entry_foreach(entry, found ? udev_device_get_properties_list_entry(found.get()) : nullptr)
-        {
-            const char* value = udev_list_entry_get_value(entry);
-            all[udev_list_entry_get_name(entry)] = value ? value : "";
-        }
-        return all;
-    }
-    std::string property(const std::string& devnode, const char* name) const
-    {
-        const auto found = device(devnode);
-        const char* value = found ? udev_device_get_property_value(found.get(), name) : nullptr;
-        return value ? value : "";
-    }
-    // Whether a rule ever tagged the device since it appeared: udev keeps a
-    // tag once set (since systemd 247), even when no rule sets it any more.
-    bool tagged(const std::string& devnode, const char* tag) const
-    {
-        const auto found = device(devnode);
-        return found && udev_device_has_tag(found.get(), tag);
-    }
-    // Whether the rules set the tag at the device's latest event.
-    bool taggedNow(const std::string& devnode, const char* tag) const
-    {
-        const auto found = device(devnode);
-        return found && udev_device_has_current_tag(found.get(), tag);
-    }
-};
-
-bool run(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
+    return rules;
 }
 
 // A copy made by Brisko's own code, as the tap makes it.
 TakenDevice::Opened take(const std::string& node)
 {
-    const auto traits = DeviceTraits::fromSysfs("/sys", node.substr(node.rfind('/') + 1));
+    const auto traits = DeviceTraits::fromSysfs("/sys", InputNodes::sysname(node));
     if (!traits)
         return {};
     return TakenDevice::open(node, *traits, DeviceClassifier::classify(*traits), LibinputQuirks::loadSystem());
@@ -328,7 +270,7 @@ bool trustedAsUser()
 }
 
 // Opens to others exactly what the rule tags, and closes the rest.
-void grantAsLogindWould(const Udev& udev)
+void grantAsLogindWould(const GuestUdev& udev)
 {
     for (const auto& entry : std::filesystem::directory_iterator("/dev/input")) {
         const std::string node = entry.path();
@@ -356,7 +298,7 @@ int main(int argc, char** argv)
         std::cout << std::left << std::setw(6) << (ok ? "PASS" : "FAIL") << what << '\n';
     };
 
-    std::ofstream("/etc/udev/rules.d/60-zz-test-parents.rules") << parentRules << '\n';
+    std::ofstream("/etc/udev/rules.d/60-zz-test-parents.rules") << GuestUdev::parentRules << ignoreRule << '\n';
     std::ofstream("/etc/udev/rules.d/79-zz-test-originals.rules") << originalRules();
     if (!run("udevadm control --reload-rules")) {
         std::cout << "FAIL  udev did not read the test's rules\n0 passed, 1 failed\n";
@@ -381,7 +323,7 @@ int main(int argc, char** argv)
         plugged.push_back(std::make_unique<GuestDevices::Device>(row.device));
     run("udevadm settle --timeout=60");
 
-    const Udev udev;
+    const GuestUdev udev;
     const std::string wheelMouse = InputNodes::original(GuestDevices::g502().name);
     const std::string pad = InputNodes::original(touchpad().name);
     verdict(!udev.tagged("/dev/uinput", "uaccess") && !udev.tagged(wheelMouse, "uaccess"),
@@ -401,7 +343,7 @@ int main(int argc, char** argv)
     std::cout << "device                                   classifier        rule grants\n";
     for (const Row& row : rows) {
         const std::string node = InputNodes::original(row.device.name);
-        const auto traits = DeviceTraits::fromSysfs("/sys", node.substr(node.rfind('/') + 1));
+        const auto traits = DeviceTraits::fromSysfs("/sys", InputNodes::sysname(node));
         const Kind kind = traits ? DeviceClassifier::classify(*traits) : Kind::other;
         // The system grants some devices of its own accord (joysticks): what
         // counts is what Brisko's rule grants, which it marks.

@@ -13,6 +13,11 @@
 
 namespace InputNodes {
 
+std::string sysname(const std::string& devnode)
+{
+    return devnode.substr(devnode.rfind('/') + 1);
+}
+
 namespace {
 
 struct Node {

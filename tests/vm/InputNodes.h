@@ -4,6 +4,8 @@
 
 // Event nodes as the kernel sees them.
 namespace InputNodes {
+// The node's name in sysfs ("event4" of "/dev/input/event4").
+std::string sysname(const std::string& devnode);
 // The event node of the copy Brisko made of the newest device named `name`,
 // or nothing while there is none.
 std::string copyOf(const std::string& name);

@@ -14,6 +14,7 @@
 
 #include "Eventually.h"
 #include "GuestDevices.h"
+#include "GuestShell.h"
 #include "InputNodes.h"
 #include "LibinputLog.h"
 #include "PairedHardware.h"
@@ -38,6 +39,7 @@
 using namespace std::chrono_literals;
 using GuestDevices::Description;
 using GuestDevices::event;
+using GuestShell::run;
 
 namespace {
 
@@ -62,19 +64,9 @@ bool isPairing(const std::string& text)
                        [&](const std::string& mark) { return text.starts_with(mark); });
 }
 
-bool run(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
-}
-
-std::string sysname(const std::string& devnode)
-{
-    return devnode.substr(devnode.rfind('/') + 1);
-}
-
 int eventNumber(const std::string& devnode)
 {
-    return std::stoi(sysname(devnode).substr(5));
+    return std::stoi(InputNodes::sysname(devnode).substr(5));
 }
 
 // One libinput context on the case's devices, and who is who in it.
@@ -126,7 +118,7 @@ private:
     {
         for (const auto& [node, named] : roles) {
             if (named == role)
-                return LibinputLog::eventsOf(log->output(), sysname(node));
+                return LibinputLog::eventsOf(log->output(), InputNodes::sysname(node));
         }
         return {};
     }

@@ -10,6 +10,7 @@
 #include "DesktopSession.h"
 #include "Eventually.h"
 #include "GuestDevices.h"
+#include "GuestShell.h"
 #include "InputNodes.h"
 #include "LibinputLog.h"
 #include "TouchpadCases.h"
@@ -30,6 +31,7 @@
 
 using namespace std::chrono_literals;
 using GuestDevices::Touchpad;
+using GuestShell::output;
 using LibinputLog::Reading;
 
 namespace {
@@ -37,19 +39,6 @@ namespace {
 const std::string clickpad = "I2C clickpad";
 const std::string xps = "XPS 15 pad";
 const std::string magic = "Magic Trackpad 2";
-
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        std::size_t got = 0;
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            text.append(buffer.data(), got);
-        ::pclose(pipe);
-    }
-    return text;
-}
 
 std::map<std::string, std::string> udevProperties(const std::string& node)
 {
