@@ -49,11 +49,11 @@ void BM_ProcessUnderPointer(benchmark::State& state)
         state.SkipWithError("no X display ($DISPLAY)");
         return;
     }
-    static const bool arranged = (arrangeFramedClient(display.get()), true);
+    static bool arranged = (arrangeFramedClient(display.get()), true);
     static X11PointerTarget target(display);
     std::int64_t unknown = 0;
     for (auto _ : state) {
-        const std::int32_t pid = target.processUnderPointer();
+        std::int32_t pid = target.processUnderPointer();
         benchmark::DoNotOptimize(pid);
         unknown += pid == 0;
     }

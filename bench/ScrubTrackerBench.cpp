@@ -39,7 +39,7 @@ void BM_TrackerTrackpadSwipe(benchmark::State& state)
     std::size_t next = 0;
     const std::size_t before = AllocationCounter::count();
     for (auto _ : state) {
-        const ScrubResult result = tracker.handle(samples[next], tuning, [] { return true; });
+        ScrubResult result = tracker.handle(samples[next], tuning, [] { return true; });
         benchmark::DoNotOptimize(result);
         next = next + 1 == samples.size() ? 0 : next + 1;
     }
@@ -58,7 +58,7 @@ void BM_TrackerSideWheelRoll(benchmark::State& state)
         // Rolls of 50 samples 8 ms apart, with a pause after each.
         time += (index % 50 == 0) ? 0.5 : 0.008;
         const ScrollSample sample{.dx = (index % 100 < 50) ? -4.0 : 3.0, .time = time};
-        const ScrubResult result = tracker.handle(sample, tuning, [] { return true; });
+        ScrubResult result = tracker.handle(sample, tuning, [] { return true; });
         benchmark::DoNotOptimize(result);
         ++index;
     }

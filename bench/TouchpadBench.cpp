@@ -68,7 +68,7 @@ void BM_TwoFingerTrackerSwipe(benchmark::State& state)
     std::size_t next = 0;
     const std::size_t before = AllocationCounter::count();
     for (auto _ : state) {
-        const std::optional<ScrollSample> sample = tracker.handle(frames[next]);
+        std::optional<ScrollSample> sample = tracker.handle(frames[next]);
         benchmark::DoNotOptimize(sample);
         next = next + 1 == frames.size() ? 0 : next + 1;
     }
@@ -124,7 +124,7 @@ void BM_TouchpadForwarderFrame(benchmark::State& state)
     ScrubTracker engine;
     const ScrubTuning tuning;
     const auto judge = [&](const ScrollSample& sample) {
-        const ScrubResult result = engine.handle(sample, tuning, [] { return true; });
+        ScrubResult result = engine.handle(sample, tuning, [] { return true; });
         benchmark::DoNotOptimize(result);
         return TouchpadForwarder::Verdict{.hold = result.action == EventAction::consume ? ContactEditor::Hold::everything
                                                   : result.action == EventAction::stripHorizontal
@@ -133,7 +133,7 @@ void BM_TouchpadForwarderFrame(benchmark::State& state)
     };
     const std::size_t before = AllocationCounter::count();
     for (auto _ : state) {
-        const auto status = forwarder.readAvailable(pad, judge);
+        auto status = forwarder.readAvailable(pad, judge);
         benchmark::DoNotOptimize(status);
     }
     state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(AllocationCounter::count() - before),
@@ -150,7 +150,7 @@ void BM_CopyWriteAlone(benchmark::State& state)
     const InputFrame& frame = frames[1];
     const int copy = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (auto _ : state) {
-        const ssize_t written = ::write(copy, frame.events.data(), frame.count * sizeof(input_event));
+        ssize_t written = ::write(copy, frame.events.data(), frame.count * sizeof(input_event));
         benchmark::DoNotOptimize(written);
     }
     ::close(copy);
