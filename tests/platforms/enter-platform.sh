@@ -18,6 +18,9 @@ release=$1
 shift
 cache=$("$source_dir/scripts/cache-dir.sh" platforms)
 root=$("$here/platform-root.sh" "$cache" "$release")
+# Held shared while inside, so that a newer root's maker leaves this one be.
+exec {in_use}> "$root.lock"
+flock -s "$in_use"
 release_cache="$cache/cache-$release"
 mkdir -p "$release_cache"
 

@@ -34,7 +34,13 @@ mirror=${mirror:-http://deb.debian.org/debian/}
 valid_until=$(apt-config dump --format '%v%n' Acquire::Check-Valid-Until 2>/dev/null | head -n 1)
 
 staging="$cache/staging-$release"
-rm -rf "$staging" "$cache"/root-"$release"-*
+rm -rf "$staging"
+# Roots of an older list go, unless a run is inside one (enter-platform.sh
+# holds its lock shared).
+for old in "$cache"/root-"$release"-*; do
+  [ -d "$old" ] || continue
+  (flock -n -x 9 && rm -rf "$old" "$old.lock") 9>"$old.lock" || true
+done
 mkdir -p "$staging"
 started=$(date +%s)
 echo "platform-root: making a $release root (debootstrap, then $(echo "$packages" | wc -l) packages)" >&2
