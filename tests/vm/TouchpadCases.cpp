@@ -8,7 +8,6 @@
 #include <cmath>
 #include <csignal>
 #include <exception>
-#include <iomanip>
 #include <numbers>
 #include <regex>
 #include <set>
@@ -331,23 +330,6 @@ Check whereItScrollsSidewaysWithoutBrisko(Check scrolls, Check otherwise)
 
 } // namespace Expect
 
-void Report::verdict(bool ok, const std::string& what, const std::string& detail, const std::string& knownFault)
-{
-    std::string verdict = ok ? "PASS" : "FAIL";
-    std::string note;
-    if (!knownFault.empty()) {
-        verdict = ok ? "FAIL" : "KNOWN";
-        note = ok ? "passes now: drop the mark of " + knownFault : knownFault;
-    }
-    (verdict == "PASS" ? passed : verdict == "KNOWN" ? known : failed) += 1;
-    out << std::left << std::setw(6) << verdict << what << '\n';
-    if (!detail.empty())
-        out << "      " << detail << '\n';
-    if (!note.empty())
-        out << "      " << note << '\n';
-    out.flush();
-}
-
 TouchpadRig::TouchpadRig(DesktopSession& session_, std::string logs, std::vector<TestPad> pads_)
     : session(session_)
     , pads(std::move(pads_))
@@ -534,7 +516,7 @@ std::vector<TestPad*> padsOf(TouchpadRig& rig, const TouchpadCase& c)
 
 int runTouchpadCases(TouchpadRig& rig, const std::vector<TouchpadCase>& cases, std::ostream& out)
 {
-    Report report(out);
+    Verdicts report(out);
     std::map<std::pair<const TouchpadCase*, std::string>, Outcome> baseline;
 
     if (rig.session.brisko() && rig.session.brisko()->running())
@@ -597,8 +579,5 @@ int runTouchpadCases(TouchpadRig& rig, const std::vector<TouchpadCase>& cases, s
             }
         }
     }
-    if (report.known > 0)
-        out << report.known << " known faults, each filed\n";
-    out << report.passed << " passed, " << report.failed << " failed\n";
-    return report.failed;
+    return report.finish();
 }

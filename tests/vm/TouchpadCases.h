@@ -3,6 +3,7 @@
 #include "DesktopSession.h"
 #include "GuestDevices.h"
 #include "LibinputLog.h"
+#include "Verdicts.h"
 
 #include <chrono>
 #include <functional>
@@ -96,22 +97,6 @@ int framesFor(double millimetres, double degrees = 0);
 
 class TouchpadRig;
 
-// Verdicts of a case, one line each.
-class Report {
-public:
-    explicit Report(std::ostream& stream)
-        : out(stream)
-    {
-    }
-    void verdict(bool ok, const std::string& what, const std::string& detail, const std::string& knownFault = {});
-    int passed = 0;
-    int failed = 0;
-    int known = 0;
-
-private:
-    std::ostream& out;
-};
-
 struct TouchpadCase {
     std::string what;
     std::vector<std::string> pads; // the labels of the pads it runs on; none: all
@@ -128,7 +113,7 @@ struct TouchpadCase {
     Check elsewhere = {};
     // A case that is more than one gesture runs this instead, with Brisko
     // running, once for each pad (or once, with no pad, when `once`).
-    std::function<void(TouchpadRig&, TestPad*, Report&)> step = {};
+    std::function<void(TouchpadRig&, TestPad*, Verdicts&)> step = {};
     bool once = false;
     // A fault known and filed: a failure is reported but not counted, and a
     // pass is a failure, so the mark goes once the fault is mended. In every
