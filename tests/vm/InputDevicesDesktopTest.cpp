@@ -29,7 +29,9 @@
 
 #include <libudev.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -41,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -237,6 +240,25 @@ std::string originalRules()
     return rules;
 }
 
+// What udev's hardware database holds for a real touchpad of this bus, ids
+// and name, looked up as udev's touchpad rule looks it up (not at all without
+// a bus). systemd 256 and later no longer guess an integration from the bus:
+// their database names one only for a few pads.
+std::string touchpadEntry(const Description& pad, const std::string& bus, const std::string& property)
+{
+    if (bus.empty())
+        return "";
+    std::array<char, 16> ids{};
+    std::snprintf(ids.data(), ids.size(), "v%04xp%04x", pad.vendor, pad.product);
+    std::istringstream entries(
+        GuestShell::output("systemd-hwdb query 'touchpad:" + bus + ":" + ids.data() + ":name:" + pad.name + ":'"));
+    for (std::string line; std::getline(entries, line);) {
+        if (line.starts_with(property + "="))
+            return line.substr(property.size() + 1);
+    }
+    return "";
+}
+
 // A copy made by Brisko's own code, as the tap makes it.
 TakenDevice::Opened take(const std::string& node)
 {
@@ -373,19 +395,24 @@ int main(int argc, char** argv)
     // Copies of touchpads and of a PS/2 mouse, made the same way, get what udev
     // gives a real original of each: the bus as udev names it, and the entry of
     // the hardware database that it finds through the bus (an I2C pad gets no
-    // bus, so no integration, on this udev, real or copied).
+    // bus, so no integration, on this udev, real or copied). Debian 12's
+    // database names every pad's integration by its bus; later ones name few.
     struct Inherited {
         Description device;
         std::string bus;
         const char* property;
         std::string value;
     };
+    const auto integration = [](const Description& device, const std::string& bus) {
+        return Inherited{device, bus, "ID_INPUT_TOUCHPAD_INTEGRATION",
+                         touchpadEntry(device, bus, "ID_INPUT_TOUCHPAD_INTEGRATION")};
+    };
     const std::vector<Inherited> inherited{
-        {touchpad(), "i8042", "ID_INPUT_TOUCHPAD_INTEGRATION", "internal"},
-        {GuestDevices::synapticsI2cClickpad(), "", "ID_INPUT_TOUCHPAD_INTEGRATION", ""},
-        {GuestDevices::magicTrackpad2(), "bluetooth", "ID_INPUT_TOUCHPAD_INTEGRATION", "external"},
+        integration(touchpad(), "i8042"),
+        integration(GuestDevices::synapticsI2cClickpad(), ""),
+        integration(GuestDevices::magicTrackpad2(), "bluetooth"),
         {ps2WheelMouse(), "i8042", "MOUSE_DPI", "400@250"},
-        {GuestDevices::intuos5Finger(), "usb", "ID_INPUT_TOUCHPAD_INTEGRATION", "external"},
+        integration(GuestDevices::intuos5Finger(), "usb"),
     };
     std::vector<TakenDevice::Opened> takenCopies;
     for (const Inherited& row : inherited)
