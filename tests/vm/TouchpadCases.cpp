@@ -1,7 +1,9 @@
 #include "TouchpadCases.h"
 
 #include "Eventually.h"
+#include "GuestShell.h"
 #include "InputNodes.h"
+#include "LibinputDeviceList.h"
 #include "WindowLog.h"
 
 #include <atomic>
@@ -254,6 +256,13 @@ Check onlyWindowReceives(std::string window, std::string label)
     };
 }
 
+Check onlyWindowScrollsAsASwipeLeft(std::string window)
+{
+    return [window](const Outcome& outcome, std::ostream& problems) {
+        onlyWindowReceives(window, outcome.naturalScrolling ? "b7" : "b6")(outcome, problems);
+    };
+}
+
 Check windowStepsAsSent(std::string window, std::vector<std::string> also)
 {
     return [window, also](const Outcome& outcome, std::ostream& problems) {
@@ -394,6 +403,20 @@ LibinputLog::DebugEvents* TouchpadRig::reader(TestPad& pad, const std::string& n
     return nullptr;
 }
 
+bool TouchpadRig::scrollsNaturally(const TestPad& pad)
+{
+    const auto known = naturalScrolling.find(pad.label);
+    if (known != naturalScrolling.end())
+        return known->second;
+    const auto listed = LibinputDeviceList::read(GuestShell::output("libinput list-devices 2>/dev/null"));
+    bool natural = false;
+    if (const auto device = listed.find(pad.device->devnode()); device != listed.end()) {
+        for (const auto& [what, value] : device->second)
+            natural = natural || (what == "Nat.scrolling" && value == "enabled");
+    }
+    return naturalScrolling[pad.label] = natural;
+}
+
 std::string TouchpadRig::prepare(const std::string& front)
 {
     std::string problems;
@@ -419,6 +442,7 @@ Outcome TouchpadRig::perform(TestPad& pad, const std::string& front, const std::
     settle(outcome);
     outcome.seen = current->summary();
     outcome.front = front;
+    outcome.naturalScrolling = scrollsNaturally(pad);
     for (DesktopSession::Window& window : session.windows()) {
         if (std::string line = WindowLog::summary(window.log.events()); !line.empty())
             outcome.windows[window.name] = line;

@@ -38,6 +38,9 @@ struct Outcome {
     int otherKeys = 0;
     std::string front;                          // the window in front
     std::map<std::string, std::string> windows; // what each window received (WindowLog::summary)
+    // The desktop's libinput scrolls the pad's content with the fingers by
+    // default (libinput 1.28 and later do so on Apple's pads; 1.22 does not).
+    bool naturalScrolling = false;
 };
 
 // Adds the presses of KeyMonitor::takePresses' form ("KEY_106*3 KEY_105").
@@ -76,6 +79,9 @@ Check sameKindsAsWithoutBrisko();
 // The window received only presses of `label` ("b6"), at least one, and no
 // other window anything.
 Check onlyWindowReceives(std::string window, std::string label);
+// The same for the sideways scrolling a swipe to the left makes: b6, or b7
+// where the pad scrolls naturally.
+Check onlyWindowScrollsAsASwipeLeft(std::string window);
 // The window received exactly the frame keys Brisko's keyboard sent, at
 // least one, and no other window anything; with `also` ("b1"), those presses
 // too, each at least once, and nothing else.
@@ -169,7 +175,12 @@ private:
     LibinputLog::DebugEvents* reader(TestPad& pad, const std::string& node, LibinputLog::Reading reading,
                                      std::ostream& problems);
 
+    // Whether the desktop's libinput scrolls the pad naturally, by its default,
+    // as `libinput list-devices` says; asked once a pad.
+    bool scrollsNaturally(const TestPad& pad);
+
     std::string logs_;
+    std::map<std::string, bool> naturalScrolling;
     std::map<std::string, std::unique_ptr<LibinputLog::DebugEvents>> readers;
     LibinputLog::DebugEvents* current = nullptr;
     int readersStarted = 0;

@@ -362,9 +362,9 @@ std::vector<TouchpadCase> cases(TouchpadRig& rig)
         // desktop makes of them without Brisko.
         {.what = "swipe two fingers left 40 mm, slowly (800 ms), straight",
          .gesture = [](Touchpad& pad) { pad.twoFingerSwipe(-40, 0, 800ms); },
-         .withoutBrisko = all({scrollsHorizontally(), noButton(), onlyWindowReceives(resolve, "b6")}),
+         .withoutBrisko = all({scrollsHorizontally(), noButton(), onlyWindowScrollsAsASwipeLeft(resolve)}),
          .inHost = all({stepsForward(framesFor(40)), scrubbedAway, windowStepsAsSent(resolve)}),
-         .elsewhere = all({unchanged, onlyWindowReceives(browser, "b6")})},
+         .elsewhere = all({unchanged, onlyWindowScrollsAsASwipeLeft(browser)})},
         {.what = "swipe two fingers right 40 mm at 20°, at medium speed (400 ms)",
          .gesture = [](Touchpad& pad) { pad.twoFingerSwipe(40, 20, 400ms); },
          .withoutBrisko = all({scrollsHorizontally(), noButton()}),
@@ -490,7 +490,7 @@ std::vector<TouchpadCase> cases(TouchpadRig& rig)
         {.what = "a palm (MT_TOOL_PALM) rests on the pad while two fingers swipe left 40 mm (400 ms)",
          .pads = {xps},
          .gesture = [](Touchpad& pad) { pad.swipeBesideResting(GuestDevices::Touch::palm, -40, 400ms); },
-         .withoutBrisko = all({scrollsHorizontally(), noButton(), onlyWindowReceives(resolve, "b6")}),
+         .withoutBrisko = all({scrollsHorizontally(), noButton(), onlyWindowScrollsAsASwipeLeft(resolve)}),
          .inHost = all({stepsForward(framesFor(40)), scrubbedAway, windowStepsAsSent(resolve)}),
          .elsewhere = all({unchanged, frontWindowAsWithoutBrisko()})},
         // Frames that waited in the pad's queue reach the copy one right
