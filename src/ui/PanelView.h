@@ -86,6 +86,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildFooter();
     void rebuildDocuments();
+    void resizedInside(QWidget* changed);
     void bindSettings();
     void followState();
     void fitHeight();
