@@ -318,12 +318,8 @@ void PanelView::followState()
     refresh();
 }
 
-void PanelView::showEvent(QShowEvent* event)
+void PanelView::refit()
 {
-    if (!launchAtLoginState_) {
-        launchAtLoginState_ = loginItem_.isEnabled();
-        launchAtLogin_->setChecked(*launchAtLoginState_);
-    }
     // The notice, the editors and the documents row may have come, gone or
     // changed since the last showing (a compositor's source going live, an
     // editor or a manual installed); the panel's height follows them.
@@ -339,6 +335,15 @@ void PanelView::showEvent(QShowEvent* event)
     resizedInside(appRow(HostApp::resolve)->parentWidget());
     rebuildDocuments();
     fitHeight();
+}
+
+void PanelView::showEvent(QShowEvent* event)
+{
+    if (!launchAtLoginState_) {
+        launchAtLoginState_ = loginItem_.isEnabled();
+        launchAtLogin_->setChecked(*launchAtLoginState_);
+    }
+    refit();
     QWidget::showEvent(event);
 }
 

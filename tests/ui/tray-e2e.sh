@@ -75,6 +75,8 @@ panel_ms=$(( $(date -d "${painted_line%% *}" +%s%3N) - clicked ))
 inside_ms=$(sed -nE 's/.*panel painted ([0-9]+) ms after the click.*/\1/p' <<< "$painted_line")
 read -r x y w h < <(panel_geometry)
 [ "$w" -eq 320 ] || fail "the panel is $w wide"
+# It opens below the bar, leaving the icon in sight.
+[ "$y" -ge 24 ] || fail "the panel covers the tray's bar: it opened at y $y"
 sleep 0.3
 import -window root "$artifacts/tray-panel.png"
 # On the dark bar the icon is drawn in white (at 40 % while it is off: 0.4 × 255 + 0.6 × 51).
