@@ -57,4 +57,4 @@ settle grep -q 'the X display is back' "$log"
 start_standin
 settle resolve_in_front 2
 kill -0 "$brisko_pid" || fail "brisko ended"
-echo "display lost and back: PASS (CPU without a display: $used ticks in 3 s)"
+echo "display lost and back on $BRISKO_PLATFORM: PASS (CPU without a display: $used ticks in 3 s)"
