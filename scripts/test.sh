@@ -29,6 +29,8 @@ grep -E '^(PASS|FAIL|KNOWN) |known faults|passed, ' build/test-artifacts/desktop
 cat build/test-artifacts/desktop-vm-touchpad/timing.txt
 echo "== the Debian package, built, installed into a fresh Debian 12 root and purged"
 tests/package/test-package.sh build
+echo "== the Debian package, built in the Debian 13 root, installed into a fresh trixie root and purged"
+tests/package/test-package.sh --platform trixie
 
 # Of the real compositors' tests only KWin's and GNOME Shell's: what of
 # Brisko's the others reach, the X11 focus under XWayland, the wlroots window
@@ -61,3 +63,6 @@ for target in update_feed touchpad_forwarder; do
   fi
   tail -n 3 "$corpora/$target.log"
 done
+
+echo "== Debian 13 and sid: Brisko built and every test run inside each release's root"
+tests/platforms/test-platforms.sh trixie sid

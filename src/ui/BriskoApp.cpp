@@ -170,6 +170,9 @@ void BriskoApp::showPanel()
         qCInfo(lcApp) << "panel shown as a window";
         return;
     }
+    // Placed by the height it will show with: until it has read which editors
+    // are installed, it is as tall as with all of them.
+    panel_->refit();
     const QRect anchor = tray_->geometry();
     const QPoint at = anchor.isValid() ? anchor.center() : QCursor::pos();
     const QScreen* screen = QGuiApplication::screenAt(at);

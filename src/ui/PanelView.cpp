@@ -249,9 +249,16 @@ void PanelView::rebuildDocuments()
     // event loop next runs, after the panel has fitted its height without it.
     for (QPushButton* button : documents_->findChildren<QPushButton*>())
         button->show();
-    // The row's new size reaches the panel's layout through each widget between
-    // them only once their layouts run; told now, the next fit counts it.
-    for (QWidget* changed = documents_; changed && changed != this; changed = changed->parentWidget())
+    resizedInside(documents_);
+}
+
+void PanelView::resizedInside(QWidget* changed)
+{
+    // A nested widget's new size reaches the panel's layout through each layout
+    // between them only once those run from the event loop, and one of them may
+    // have been laid out already with the old contents and keep its sizes; told
+    // now, the next fit counts it.
+    for (; changed && changed != this; changed = changed->parentWidget())
         changed->updateGeometry();
 }
 
@@ -311,12 +318,8 @@ void PanelView::followState()
     refresh();
 }
 
-void PanelView::showEvent(QShowEvent* event)
+void PanelView::refit()
 {
-    if (!launchAtLoginState_) {
-        launchAtLoginState_ = loginItem_.isEnabled();
-        launchAtLogin_->setChecked(*launchAtLoginState_);
-    }
     // The notice, the editors and the documents row may have come, gone or
     // changed since the last showing (a compositor's source going live, an
     // editor or a manual installed); the panel's height follows them.
@@ -326,8 +329,21 @@ void PanelView::showEvent(QShowEvent* event)
     const HostAppSet installed = installedHostApps_();
     for (HostApp app : allHostApps)
         appRow(app)->setVisible(app == HostApp::resolve || app == HostApp::afterEffects || installed.contains(app));
+    // Qt 6.8 (not 6.4) takes the rows that the panel's own showing made visible
+    // as never shown, so setVisible(true) on Resolve's row lays out the Apps
+    // section with every row still in it, before the others are hidden.
+    resizedInside(appRow(HostApp::resolve)->parentWidget());
     rebuildDocuments();
     fitHeight();
+}
+
+void PanelView::showEvent(QShowEvent* event)
+{
+    if (!launchAtLoginState_) {
+        launchAtLoginState_ = loginItem_.isEnabled();
+        launchAtLogin_->setChecked(*launchAtLoginState_);
+    }
+    refit();
     QWidget::showEvent(event);
 }
 

@@ -74,6 +74,12 @@ public:
 
     bool iconActive() const;
 
+    // Reads what may have changed since the panel last showed (the notice, the
+    // editors installed, the documents) and fits the height to it. Showing the
+    // panel does it; the tray does it first as well, to place the panel by the
+    // height it will show with.
+    void refit();
+
 signals:
     void quitRequested();
 
@@ -86,6 +92,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildFooter();
     void rebuildDocuments();
+    void resizedInside(QWidget* changed);
     void bindSettings();
     void followState();
     void fitHeight();

@@ -11,13 +11,23 @@ standin=$2
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 
-# The first server picks a free display number; the second takes the same one.
+# The second server takes the first one's display number, which must stay
+# free while the display is away. Servers that pick the lowest free number
+# (the other tests', XWayland's, and on a shared machine those of other runs:
+# X servers' abstract sockets are seen from every chroot) took it within those
+# seconds now and then; they stay far below the numbers tried here.
 fifo="$work/displayfd"
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
+number=
+for attempt in 1 2 3 4 5; do
+  Xvfb ":$(( 600 + RANDOM % 300 ))" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb=$!
+  read -r number <"$fifo" || true
+  [ -n "$number" ] && break
+  wait "$xvfb" 2>/dev/null || true
+done
+[ -n "$number" ] || fail "no free display number after $attempt tries"
 pids+=("$xvfb")
-read -r number <"$fifo"
 export DISPLAY=":$number"
 
 # A stand-in Resolve stays while its input is open; this script holds it open.
@@ -57,4 +67,4 @@ settle grep -q 'the X display is back' "$log"
 start_standin
 settle resolve_in_front 2
 kill -0 "$brisko_pid" || fail "brisko ended"
-echo "display lost and back: PASS (CPU without a display: $used ticks in 3 s)"
+echo "display lost and back on $BRISKO_PLATFORM: PASS (CPU without a display: $used ticks in 3 s)"

@@ -7,36 +7,68 @@
 #   - lintian finds no error and no warning that debian/brisko.lintian-overrides
 #     does not justify; appstreamcli and desktop-file-validate accept the files
 #     as installed;
-#   - a fresh Debian 12 root (debootstrap --variant=minbase) holds its declared
-#     dependencies and no more (no recommends), so they are proven sufficient;
+#   - a fresh root of the same Debian release (debootstrap --variant=minbase)
+#     holds its declared dependencies and no more (no recommends), so they are
+#     proven sufficient;
 #     apt-get installs it there; brisko --selftest-tracker passes there; dpkg -L
 #     lists exactly tests/package/expected-files.txt; removing and purging
 #     leave nothing named after Brisko anywhere in the root.
 #
 #   tests/package/test-package.sh [BUILD_DIR]     (default: build)
+#   tests/package/test-package.sh --platform RELEASE [BUILD_DIR]
+#                                                 (default: build-RELEASE)
+#
+# The first form builds on this machine (Debian 12) and installs into a Debian
+# 12 root. The second does it all inside RELEASE's platform root
+# (tests/platforms/enter-platform.sh): built with that release's debhelper,
+# compiler and libraries, so dh_shlibdeps names that release's library
+# packages, checked by its lintian, installed into a fresh root of RELEASE.
+# Every result line names the platform.
 #
 # Needs root (debootstrap, chroot, mount) and the network (the Debian mirror).
 # The root with the dependencies installed is kept as a tarball in the shared
-# cache folder (scripts/cache-dir.sh), named after the package's dependency
-# list, so a package that depends on something else gets a root of its own;
-# every run unpacks a copy afresh, brings it up to date with the mirror and
-# installs the .deb into it.
+# cache folder (scripts/cache-dir.sh; inside a platform root, that release's
+# own), named after the release and the package's dependency list, so a
+# package that depends on something else gets a root of its own; every run
+# unpacks a copy afresh, brings it up to date with the mirror and installs the
+# .deb into it.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-build_dir=$(realpath -m "${1:-$source_dir/build}")
+if [ "${1:-}" = --platform ]; then
+  [ $# -ge 2 ] || { echo "usage: test-package.sh --platform RELEASE [BUILD_DIR]" >&2; exit 2; }
+  platform_release=$2
+  build_dir=$(realpath -m "${3:-$source_dir/build-$platform_release}")
+else
+  platform_release=
+  build_dir=$(realpath -m "${1:-$source_dir/build}")
+fi
+# Inside a platform root BRISKO_PLATFORM names the release, which is also the
+# suite that debootstrap makes the fresh root of; here it is this machine's.
+release=${BRISKO_PLATFORM:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
+platform=${BRISKO_PLATFORM:-debian-$(. /etc/os-release && echo "$VERSION_ID")}
+[ -z "$platform_release" ] || platform=$platform_release
 work=$build_dir/package-test
 mirror=http://deb.debian.org/debian
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "package test: SKIPPED, it needs root (debootstrap, chroot and mount): run it as root"
+  echo "package test ($platform): SKIPPED, it needs root (debootstrap, chroot and mount): run it as root"
   exit 0
+fi
+# The checkout is the one folder of this machine that the platform root shows
+# (at its own path), so the build folder, its logs and the .deb stay in it.
+if [ -n "$platform_release" ]; then
+  cd "$source_dir"
+  exec tests/platforms/enter-platform.sh "$platform_release" tests/package/test-package.sh "$build_dir"
 fi
 
 started=$(date +%s)
 failures=0
+version_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo none; }
+echo "package test on $platform ($release): debhelper $(version_of debhelper), lintian $(version_of lintian)," \
+  "g++ $(g++ -dumpfullversion), Qt $(version_of qt6-base-dev)"
 fail() {
-  echo "FAIL $*"
+  echo "FAIL ($platform) $*"
   failures=$((failures + 1))
 }
 
@@ -71,12 +103,12 @@ tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude='./obj-*' -
   cd "$work/source/brisko" && dpkg-buildpackage -us -uc -b -j2
 ) > "$work/dpkg-buildpackage.log" 2>&1 || {
   tail -n 40 "$work/dpkg-buildpackage.log"
-  echo "FAIL dpkg-buildpackage (log: $work/dpkg-buildpackage.log)"
+  echo "FAIL ($platform) dpkg-buildpackage (log: $work/dpkg-buildpackage.log)"
   exit 1
 }
 deb=$work/source/brisko_${package_version}_$(dpkg --print-architecture).deb
 changes=${deb%.deb}.changes
-[ -f "$deb" ] || { echo "FAIL no $deb"; exit 1; }
+[ -f "$deb" ] || { echo "FAIL ($platform) no $deb"; exit 1; }
 echo "built $(basename "$deb")"
 
 echo "-- lintian"
@@ -95,11 +127,11 @@ appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/org.brisko.Bri
   fail "appstreamcli validate"
 desktop-file-validate "$work/unpacked/usr/share/applications/brisko.desktop" || fail "desktop-file-validate"
 
-echo "-- a fresh Debian 12 root with the declared dependencies"
+echo "-- a fresh $platform root ($release) with the declared dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
 cache=$("$source_dir/scripts/cache-dir.sh" package)
-key=$(printf '%s\n' "bookworm minbase $mirror" "$depends" | sha256sum | cut -c1-16)
-pristine=$cache/bookworm-minbase-$key.tar
+key=$(printf '%s\n' "$release minbase $mirror" "$depends" | sha256sum | cut -c1-16)
+pristine=$cache/$release-minbase-$key.tar
 cleanup() {
   local mounted
   for mounted in "$work/root/proc" "$cache/debootstrap/proc"; do
@@ -126,22 +158,22 @@ if [ ! -f "$pristine" ]; then
   echo "making it, once for these dependencies: $depends"
   root=$cache/debootstrap
   rm -rf "$root"
-  debootstrap --variant=minbase bookworm "$root" "$mirror" > "$work/debootstrap.log" 2>&1 || {
+  debootstrap --variant=minbase "$release" "$root" "$mirror" > "$work/debootstrap.log" 2>&1 || {
     tail -n 20 "$work/debootstrap.log"
-    echo "FAIL debootstrap (log: $work/debootstrap.log)"
+    echo "FAIL ($platform) debootstrap (log: $work/debootstrap.log)"
     exit 1
   }
   enter_root
   { in_root apt-get -qq update && in_root apt-get satisfy -y --no-install-recommends "$depends"; } \
     > "$work/apt-dependencies.log" 2>&1 || {
     tail -n 30 "$work/apt-dependencies.log"
-    echo "FAIL installing the declared dependencies (log: $work/apt-dependencies.log)"
+    echo "FAIL ($platform) installing the declared dependencies (log: $work/apt-dependencies.log)"
     exit 1
   }
   in_root apt-get clean
   umount "$root/proc"
   rm "$root/usr/sbin/policy-rc.d"
-  rm -f "$cache"/bookworm-minbase-*.tar
+  rm -f "$cache"/"$release"-minbase-*.tar
   tar -C "$root" -cf "$pristine.partial" .
   mv "$pristine.partial" "$pristine"
   rm -rf "$root"
@@ -158,10 +190,10 @@ echo "-- installing with the declared dependencies only"
 # The kept root may be older than the mirror: Debian's updates since it was
 # made reach it here, as they would reach a root made today.
 { in_root apt-get -qq update && in_root apt-get -y upgrade; } > "$work/apt.log" 2>&1 ||
-  { tail -n 30 "$work/apt.log"; echo "FAIL bringing the root up to date (log: $work/apt.log)"; exit 1; }
+  { tail -n 30 "$work/apt.log"; echo "FAIL ($platform) bringing the root up to date (log: $work/apt.log)"; exit 1; }
 in_root apt-get install -y --no-install-recommends "/tmp/$(basename "$deb")" >> "$work/apt.log" 2>&1 || {
   tail -n 30 "$work/apt.log"
-  echo "FAIL apt-get install ./$(basename "$deb") (log: $work/apt.log)"
+  echo "FAIL ($platform) apt-get install ./$(basename "$deb") (log: $work/apt.log)"
   exit 1
 }
 in_root dpkg-query -W -f='${Status} ${Version}\n' brisko
@@ -175,6 +207,30 @@ printf '%s\n' "$selftest" | grep -v '^PASS' || true
 [ "$selftest_status" -eq 0 ] || fail "brisko --selftest-tracker exited with $selftest_status"
 printf '%s\n' "$selftest" | grep -q '^PASS' || fail "the self-test printed no PASS line"
 if printf '%s\n' "$selftest" | grep -q '^FAIL'; then fail "the self-test printed FAIL lines"; fi
+
+echo "-- the programs' libraries in the root"
+# Each library a program of the package links (NEEDED) is found in the root,
+# and the package that holds it is one the .deb names in Depends, so the names
+# are this release's (Debian 13's libqt6core6t64, Debian 12's libqt6core6) and
+# no library arrives only by way of another's dependencies.
+depends_names=" $(printf '%s' "$depends" | tr ',|' '\n\n' | awk '{print $1}' | tr '\n' ' ') "
+elf_count=0
+while IFS= read -r path; do
+  [ -f "$root$path" ] && [ ! -L "$root$path" ] && [ "$(head -c 4 "$root$path" | tr -d '\0')" = $'\x7fELF' ] || continue
+  elf_count=$((elf_count + 1))
+  resolved=$(in_root ldd "$path" 2>&1) || fail "ldd $path: $resolved"
+  if printf '%s\n' "$resolved" | grep -q 'not found'; then
+    fail "$path misses libraries in the root: $(printf '%s\n' "$resolved" | grep 'not found' | tr -s ' \t' ' ')"
+  fi
+  for library in $(objdump -p "$root$path" | awk '$1 == "NEEDED" {print $2}'); do
+    owner=$({ in_root dpkg-query -S "*/$library" 2>/dev/null || true; } | cut -d: -f1 | sort -u | paste -s -d " ")
+    case $depends_names in
+      *" ${owner:-?} "*) ;;
+      *) fail "$path links $library, from '${owner:-no package}', which Depends does not name" ;;
+    esac
+  done
+done < <(in_root dpkg -L brisko)
+echo "$elf_count programs, their libraries checked"
 
 echo "-- the installed files"
 # Files and links only: the folders follow from them.
@@ -203,9 +259,9 @@ rm -rf "$root"
 
 elapsed=$(($(date +%s) - started))
 echo "package: $(basename "$deb"), installed size $(dpkg-deb -f "$deb" Installed-Size) KiB, .deb $(($(stat -c %s "$deb") / 1024)) KiB"
-echo "package test took ${elapsed} s"
+echo "package test ($platform) took ${elapsed} s"
 if [ "$failures" -gt 0 ]; then
-  echo "package test: $failures check(s) failed"
+  echo "package test ($platform): $failures check(s) failed"
   exit 1
 fi
-echo "package test: passed"
+echo "package test ($platform): passed"

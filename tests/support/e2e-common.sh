@@ -1,5 +1,7 @@
 # Sourced by the desktop end-to-end scripts: a private XDG home, brisko's log,
-# processes ended on exit, and waiting with a bound.
+# processes ended on exit, waiting with a bound, and failures that name the
+# platform.
+source "$(dirname "${BASH_SOURCE[0]}")/platform-name.sh"
 work=$(mktemp -d)
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
@@ -12,7 +14,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; echo "--- brisko's log"; cat "$log" 2>/dev/null; exit 1; }
+fail() { echo "FAIL on $BRISKO_PLATFORM: $*"; echo "--- brisko's log"; cat "$log" 2>/dev/null; exit 1; }
 
 # Waits up to 10 s for a condition given as a command.
 settle() {

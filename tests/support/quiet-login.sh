@@ -13,8 +13,9 @@ quiet_login_steps() {
   local activate=$1 resolve_window panel
   start_standin resolve "$standin" --managed
   resolve_window=$(awk '/^ready/ {print $3; exit}' "$work/resolve.out")
-  $activate "$resolve_window"
-  settle eval '[ "$(active_window)" = "$resolve_window" ]'
+  # Until it takes: a window that has just shown may not be the window
+  # manager's yet (no _NET_WM_DESKTOP), and an activation then does nothing.
+  settle eval 'timeout 2 $activate "$resolve_window" >/dev/null 2>&1; [ "$(active_window)" = "$resolve_window" ]'
 
   # The login item's start: after the tray's wait, nothing is shown, the
   # focus stays on Resolve, and Brisko follows it there.

@@ -599,8 +599,13 @@ void PanelViewTest::appsSectionListsTheInstalledEditors()
     p.show();
     p.hide();
     rig->installed = installed;
+    // The tray places the panel by the height it has once refitted, still
+    // hidden: the height it then shows with.
+    p.refit();
+    const int placedBy = p.height();
     p.show();
     QCoreApplication::processEvents();
+    QCOMPARE(p.height(), placedBy);
 
     // Top to bottom as the user sees them.
     std::vector<AppRow*> visible;

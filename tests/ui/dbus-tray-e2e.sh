@@ -48,4 +48,4 @@ status=0
 timeout 10 "$brisko" > "$work/second.log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || { cat "$work/second.log"; fail "the second launch ended with status $status"; }
 settle test "$(grep -c 'panel shown at' "$log")" -gt "$shown_before"
-echo "D-Bus tray end-to-end: PASS"
+echo "D-Bus tray end-to-end on $BRISKO_PLATFORM: PASS"

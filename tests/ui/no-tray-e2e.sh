@@ -11,6 +11,7 @@ artifacts=$3
 mkdir -p "$artifacts"
 
 source "$(dirname "$0")/../support/e2e-common.sh"
+source "$(dirname "$0")/../support/xembed-tray.sh"
 
 run_brisko() { QT_LOGGING_RULES="${BRISKO_LOG_RULES:-brisko.*.info=true}" "$brisko" "$@"; }
 visible_window() { xdotool search --onlyvisible --name '^Brisko$' 2>/dev/null | head -n 1; }
@@ -50,9 +51,7 @@ settle shown
 # A tray that starts five seconds or more after Brisko is adopted, and the
 # window gives way to it.
 sleep $(( SECONDS < 6 ? 6 - SECONDS : 0 ))
-trayer --edge top --align left --widthtype pixel --width 120 --height 24 --SetDockType true \
-  --transparent true --alpha 0 --tint 0xeeeeee >/dev/null 2>&1 &
-pids+=($!)
+start_xembed_tray eeeeee
 settle grep -q 'tray icon shown' "$log"
 settle hidden
 
@@ -61,4 +60,4 @@ sleep 1.5
 import -window root -crop 120x24+0+0 "$artifacts/light-tray.png"
 darkest=$(convert "$artifacts/light-tray.png" -colorspace Gray -format '%[fx:int(255*minima)]' info:)
 [ "$darkest" -lt 160 ] || fail "the icon on a light bar is not dark (darkest pixel $darkest)"
-echo "no tray, then a late tray: PASS"
+echo "no tray, then a late tray ($tray_host) on $BRISKO_PLATFORM: PASS"

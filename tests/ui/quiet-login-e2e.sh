@@ -19,4 +19,4 @@ pids+=($!)
 settle eval 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
 quiet_login_steps "xdotool windowactivate --sync"
-echo "quiet login on X11: PASS"
+echo "quiet login on X11, $BRISKO_PLATFORM: PASS"

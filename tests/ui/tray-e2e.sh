@@ -12,6 +12,7 @@ artifacts=$3
 mkdir -p "$artifacts"
 
 source "$(dirname "$0")/../support/e2e-common.sh"
+source "$(dirname "$0")/../support/xembed-tray.sh"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # Waits up to $2 seconds for the log to match $1.
@@ -31,11 +32,7 @@ exec 7> "$work/standin.in"
 settle grep -q ready "$work/standin.out"
 standin_pid=$(awk '{print $2}' "$work/standin.out")
 
-trayer --edge top --align left --widthtype pixel --width 120 --height 24 --SetDockType true \
-  --transparent true --alpha 0 --tint 0x333333 >/dev/null 2>&1 &
-pids+=($!)
-tray_ready() { xwininfo -root -tree 2>/dev/null | grep -q '"panel"'; }
-settle tray_ready
+start_xembed_tray 333333
 
 started=$(now_ms)
 # Each line carries the time Brisko wrote it, to the millisecond.
@@ -75,6 +72,8 @@ panel_ms=$(( $(date -d "${painted_line%% *}" +%s%3N) - clicked ))
 inside_ms=$(sed -nE 's/.*panel painted ([0-9]+) ms after the click.*/\1/p' <<< "$painted_line")
 read -r x y w h < <(panel_geometry)
 [ "$w" -eq 320 ] || fail "the panel is $w wide"
+# It opens below the bar, leaving the icon in sight.
+[ "$y" -ge 24 ] || fail "the panel covers the tray's bar: it opened at y $y"
 sleep 0.3
 import -window root "$artifacts/tray-panel.png"
 # On the dark bar the icon is drawn in white (at 40 % while it is off: 0.4 × 255 + 0.6 × 51).
@@ -96,8 +95,9 @@ timeout 10 tail --pid="$brisko_pid" -f /dev/null || fail "brisko did not quit"
 wait "$brisko_pid" || status=$?
 [ "$status" -eq 0 ] || fail "brisko exited with status $status"
 
+echo "platform $BRISKO_PLATFORM, tray host $tray_host"
 echo "start to tray icon: $tray_ms ms"
 echo "click to painted panel: $inside_ms ms inside Brisko, $panel_ms ms from starting xdotool"
 echo "resident memory when idle: $rss_kb kB"
 echo "wake-ups with the panel closed: $wakeups per second (all threads)"
-echo "tray end-to-end: PASS"
+echo "tray end-to-end on $BRISKO_PLATFORM ($tray_host): PASS"
