@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Makes sure CACHE_DIR/kernel holds Debian's generic kernel, as this machine's
-# apt knows it, and the modules a test VM loads (input, virtio, 9p, overlay)
-# with those they depend on, unpacked, and the order to load them in. The
-# packages are downloaded and unpacked here, never installed.
+# apt knows it, and the modules a test VM loads (input, virtio, 9p, overlay;
+# the virtio GPU where it is asked for) with those they depend on, unpacked,
+# and the order to load them in. The packages are downloaded and unpacked
+# here, never installed.
 #
 #   fetch-kernel.sh CACHE_DIR
 #
 # Afterwards: CACHE_DIR/kernel/vmlinuz, CACHE_DIR/kernel/modules/NAME.ko and
-# CACHE_DIR/kernel/modules/order, one module a line, each after those it needs.
+# CACHE_DIR/kernel/modules/order, one module a line, each after those it needs;
+# CACHE_DIR/kernel/modules/gpu-order likewise, for the GPU, to load after them.
 # A module the kernel has built in is not there.
 set -euo pipefail
 
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
 kernel="$cache/kernel"
-[ -f "$kernel/vmlinuz" ] && [ -f "$kernel/modules/order" ] && exit 0
+[ -f "$kernel/vmlinuz" ] && [ -f "$kernel/modules/order" ] && [ -f "$kernel/modules/gpu-order" ] && exit 0
 
 # What the guest's init loads: the shared root's transport and file system,
 # the overlay over it, and the input layer's evdev and uinput.
@@ -64,7 +66,12 @@ place() {
   for dependency in $(tr '\0' '\n' < "$kernel.tmp/modules/$name.ko" | sed -n 's/^depends=//p' | tr ',' ' '); do
     place "${dependency//-/_}"
   done
-  echo "$name" >> "$kernel.tmp/modules/order"
+  echo "$name" >> "$kernel.tmp/modules/$order"
 }
+order=order
 for name in "${wanted[@]}"; do place "$name"; done
+# A compositor's DRM device (run-in-vm.sh --gpu): the virtio GPU and the DRM
+# core, for the guests that ask for them only.
+order=gpu-order
+place virtio_gpu
 rm -rf "$kernel" && mv "$kernel.tmp" "$kernel"

@@ -7,7 +7,11 @@
 # The kernel's evdev and uinput are loaded; nothing else runs until the command
 # starts it (tests/vm/guest/desktop.sh starts udev and a desktop).
 #
-#   run-in-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]
+#   run-in-vm.sh [--gpu] CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]
+#
+# --gpu gives the guest a virtio GPU, for a compositor that needs a DRM
+# device: a KMS card with one connected output and a render node, which
+# Mesa's software renderer draws for.
 #
 # CACHE_DIR keeps the kernel and the package layer between runs (the tests use
 # scripts/cache-dir.sh's vm folder, shared by every clone). OUT_DIR is
@@ -19,7 +23,12 @@
 # this machine's (debian-12).
 set -euo pipefail
 
-[ $# -ge 3 ] || { echo "usage: run-in-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]" >&2; exit 2; }
+gpu=()
+if [ "${1-}" = --gpu ]; then
+  gpu=(-device virtio-gpu-pci)
+  shift
+fi
+[ $# -ge 3 ] || { echo "usage: run-in-vm.sh [--gpu] CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
 out=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -45,6 +54,7 @@ for applet in $("$root/bin/busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
 cp -a "$cache/kernel/modules" "$root/lib/"
+[ ${#gpu[@]} -eq 0 ] || cat "$cache/kernel/modules/gpu-order" >> "$root/lib/modules/order"
 echo "$platform" > "$root/platform"
 printf '%q ' cd "$PWD" > "$root/command"
 printf '&& exec' >> "$root/command"
@@ -86,7 +96,7 @@ timeout -k 5 1500 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -kernel "$cache/k
   -initrd "$work/initramfs.cpio.gz" -append "console=ttyS0 quiet panic=-1" -vga none \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$layer,mount_tag=layer,security_model=none,readonly=on,multidevs=remap" \
-  -virtfs "local,path=$out,mount_tag=out,security_model=none,multidevs=remap" \
+  -virtfs "local,path=$out,mount_tag=out,security_model=none,multidevs=remap" "${gpu[@]}" \
   -nographic -no-reboot -nic none </dev/null >"$out/console.log" 2>&1 || true
 echo "run-in-vm: the VM ran $(( $(date +%s) - started )) s on $platform" | tee "$out/timing.txt"
 
