@@ -23,7 +23,7 @@ rerun_as_session_user() {
   done
   chown -R "$user" "$stage"
   local status=0
-  runuser -u "$user" -- env -i PATH="$PATH" HOME="$stage" LANG=C.UTF-8 \
+  runuser -u "$user" -- env -i PATH="$PATH" HOME="$stage" LANG=C.UTF-8 BRISKO_PLATFORM="${BRISKO_PLATFORM-}" \
     bash "$stage/tests/wayland/$(basename "$0")" "$stage/artifacts" "${copies[@]}" || status=$?
   mkdir -p "$artifacts" && cp -r "$stage/artifacts/." "$artifacts/" || true
   rm -rf "$stage"
