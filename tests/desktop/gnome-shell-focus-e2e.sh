@@ -31,9 +31,13 @@ outside)
   [ "$(id -u)" -eq 0 ] || { echo "FAIL: run as root: the test makes a mount namespace and a user of its own"; exit 1; }
   source "$(dirname "$0")/../support/test-user.sh"
   ensure_test_user
+  ensure_x11_socket_folder
+  source "$(dirname "$0")/../support/platform-name.sh"
   exec env BRISKO_GNOME_STAGE=namespace unshare --mount --propagation private -- "$0" "$@"
   ;;
 namespace)
+  # A root that never booted may have no /run/systemd at all.
+  mkdir -p /run/systemd
   mount -t tmpfs tmpfs /run/systemd
   bus_dir=$(mktemp -d)
   chmod 755 "$bus_dir"
@@ -66,7 +70,8 @@ CONF
   cp -r "$extensions" "$stage/extensions"
   chown -R "$user" "$bus_dir/home"
   status=0
-  runuser -u "$user" -- env -i BRISKO_GNOME_STAGE=user PATH="$PATH" HOME="$bus_dir/home" \
+  runuser -u "$user" -- env -i BRISKO_GNOME_STAGE=user BRISKO_PLATFORM="$BRISKO_PLATFORM" PATH="$PATH" \
+    HOME="$bus_dir/home" \
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$bus_dir/system_bus_socket" \
     dbus-run-session -- "$stage/tests/desktop/gnome-shell-focus-e2e.sh" \
     "$stage/bin/$(basename "$probe")" "$stage/bin/$(basename "$standin")" \
@@ -191,4 +196,4 @@ kill "$probe_pid"
 settle eval '! name_owned org.brisko.Brisko'
 close_standin resolve-again
 brisko_follows_the_compositor Resolve
-echo "GNOME Shell focus: PASS"
+echo "GNOME Shell focus on $BRISKO_PLATFORM: PASS"

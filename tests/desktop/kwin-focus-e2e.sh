@@ -15,6 +15,8 @@ artifacts=$5
 watcher=$6
 
 kwin=$(command -v kwin_wayland) || { echo "SKIP: kwin_wayland is not installed"; exit 77; }
+source "$(dirname "$0")/../support/test-user.sh"
+ensure_x11_socket_folder
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 source "$(dirname "$0")/../support/focus-e2e-common.sh"
@@ -162,4 +164,4 @@ settle eval '! name_owned org.brisko.Brisko'
 close_standin resolve-again
 # KWin lowers WM_CLASS.
 brisko_follows_the_compositor resolve
-echo "KWin focus: PASS"
+echo "KWin focus on $BRISKO_PLATFORM: PASS"

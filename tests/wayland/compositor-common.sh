@@ -3,6 +3,7 @@
 # artifacts.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/standins.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/front-follows.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/platform-name.sh"
 
 # A script for the compositor to run once it is up: it writes the session's
 # environment where the test reads it, then, given "stay", stays (a compositor
@@ -45,7 +46,7 @@ keep_artifacts() {
 # As e2e-common's, with the logs kept for a look afterwards.
 fail() {
   keep_artifacts
-  echo "FAIL: $*"
+  echo "FAIL on $BRISKO_PLATFORM: $*"
   echo "--- brisko's log"
   cat "$brisko_log" 2>/dev/null
   exit 1
@@ -53,5 +54,5 @@ fail() {
 
 finish() {
   keep_artifacts
-  echo "PASS"
+  echo "PASS on $BRISKO_PLATFORM"
 }
