@@ -23,7 +23,12 @@ enter_session() {
   # shellcheck disable=SC1091
   source "$work/session.env"
   [ -n "${DISPLAY-}" ] || fail "the compositor offers no XWayland"
+  # mutter 48 runs the session's command before it is XWayland's window
+  # manager: a window mapped before then is managed but never focused, and
+  # refuses activation for a while.
+  settle window_manager_runs
 }
+window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # A headless mutter with XWayland on its own session bus, and its session
 # entered.

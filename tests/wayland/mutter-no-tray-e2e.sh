@@ -16,5 +16,5 @@ source "$here/../support/quiet-login.sh"
 
 start_mutter
 
-quiet_login_steps "xdotool windowactivate --sync"
+quiet_login_steps "xdotool windowactivate"
 finish
