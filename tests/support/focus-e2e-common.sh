@@ -10,7 +10,7 @@ fail() {
   echo "--- the probe's log"
   cat "$log" 2>/dev/null
   echo "--- the compositor's log, its end"
-  tail -n 40 "$compositor_log" 2>/dev/null
+  tail -n ${compositor_log_lines:-40} "$compositor_log" 2>/dev/null
   exit 1
 }
 
