@@ -96,6 +96,14 @@ log="$work/probe.log"
 release=$("$shell" --version | grep -oE '[0-9]+' | head -n 1)
 if [ "$release" -ge 45 ]; then format=modules uuid=brisko-focus@brisko.org; else format=legacy uuid=brisko-focus-legacy@brisko.org; fi
 echo "GNOME Shell $release on $BRISKO_PLATFORM: Brisko's extension $uuid"
+# The instance the shell gives a window: of an X11 window's WM_CLASS
+# ("resolve", "Resolve"), of a native one its app id; mutter 51 gives none
+# (Brisko knows an X11 window's from XWayland, a native one by its app id).
+if [ "$release" -ge 51 ]; then
+  x11_instance= native_instance=
+else
+  x11_instance=resolve native_instance=org.brisko.TestWindow
+fi
 
 export XDG_DATA_HOME="$work/data" GSETTINGS_BACKEND=keyfile
 installed="$XDG_DATA_HOME/gnome-shell/extensions"
@@ -181,12 +189,12 @@ echo "$(extension_state)"
 step "turned on as a user does: the extension answers; nothing has the focus"
 
 start_standin resolve "$standin"
-x11_window="Resolve|resolve||$(standin_pid resolve)"
+x11_window="Resolve|$x11_instance||$(standin_pid resolve)"
 settle focus_after_activating Resolve "$x11_window"
 step "X11 stand-in for Resolve mapped and reported"
 
 start_standin native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
-native_window="org.brisko.TestWindow|org.brisko.TestWindow||$(standin_pid native)"
+native_window="org.brisko.TestWindow|$native_instance||$(standin_pid native)"
 settle focus_after_activating org.brisko.TestWindow "$native_window"
 step "native Wayland window mapped and reported"
 
@@ -243,7 +251,7 @@ start_shell
 settle went_live_times 2
 settle focus_is none
 start_standin resolve-again "$standin"
-settle focus_after_activating Resolve "Resolve|resolve||$(standin_pid resolve-again)"
+settle focus_after_activating Resolve "Resolve|$x11_instance||$(standin_pid resolve-again)"
 step "the shell restarted: asked again, focus reported"
 echo "--- what the source reported"
 cat "$work/probe.log"
