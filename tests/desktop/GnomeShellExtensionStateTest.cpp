@@ -6,6 +6,8 @@
 
 #include <QVariantList>
 
+#include <ostream>
+
 namespace {
 
 // GetExtensionInfo's dictionary as the shell serializes it: the state as a
@@ -38,6 +40,11 @@ const StateCase cases[] = {
     {"refused, made for one release", "52.1", info(4, {QStringLiteral("45")}), false,
      "GNOME Shell 52 turned Brisko's extension away as made for GNOME 45, so Brisko sees only X11 windows "
      "(Resolve is one): a newer Brisko brings one for it."},
+    {"refused by 43, which names no release", "43.9",
+     {{QStringLiteral("uuid"), QStringLiteral("brisko-focus-legacy@brisko.org")}, {QStringLiteral("state"), 4.0}},
+     false,
+     "GNOME Shell 43 turned Brisko's extension away as made for another release, so Brisko sees only X11 windows "
+     "(Resolve is one): a newer Brisko brings one for it."},
     {"turned off by the user", "48.7", info(2), false,
      "Brisko's GNOME Shell extension is off, so Brisko sees only X11 windows (Resolve is one): turn it on in the "
      "Extensions app, or with gnome-extensions enable brisko-focus@brisko.org."},
@@ -65,6 +72,12 @@ const StateCase cases[] = {
      "GNOME Shell gives Brisko's extension the unknown state 12, so Brisko sees only X11 windows (Resolve is one): "
      "the manual says how to check it."},
 };
+
+// gtest names a case by its name, not its bytes.
+void PrintTo(const StateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class GnomeShellExtensionStateTest : public testing::TestWithParam<StateCase> {};
 

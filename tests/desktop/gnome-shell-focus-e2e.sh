@@ -154,9 +154,6 @@ start_shell() {
   # The shell's XWayland admits only clients with the cookie mutter wrote.
   XAUTHORITY=$(ls -t "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
   export DISPLAY XAUTHORITY WAYLAND_DISPLAY=wayland-brisko
-  # As a GNOME session tells the bus, so that the services it starts (the
-  # extensions' own, which gnome-extensions uninstall asks) reach the display.
-  dbus-update-activation-environment DISPLAY XAUTHORITY WAYLAND_DISPLAY
   settle eval 'gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator \
     -m org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1'
   settle eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
@@ -327,7 +324,10 @@ start_shell
 echo "$(extension_state)"
 start_brisko
 settle grep -q "tray icon shown" "$brisko_log"
-refused="GNOME Shell $release turned Brisko's extension away as made for GNOME $other, so Brisko sees only X11 \
+# GNOME Shell 43 and 44 do not tell which release an extension is made for.
+made_for="GNOME $other"
+[ "$release" -ge 45 ] || made_for="another release"
+refused="GNOME Shell $release turned Brisko's extension away as made for $made_for, so Brisko sees only X11 \
 windows (Resolve is one): a newer Brisko brings one for it."
 settle grep -qF "does not run Brisko's extension: $refused" "$brisko_log"
 panel_says "$refused"
@@ -336,7 +336,10 @@ step "Brisko: the shell refused the extension: XWayland alone, and the panel say
 
 removed="Brisko's GNOME Shell extension was removed, so Brisko sees only X11 windows (Resolve is one): the \
 manual says where it goes."
-gnome-extensions uninstall "$uuid"
+# As the Extensions app asks the shell (gnome-extensions uninstall goes
+# through that app's service, which Debian 12 ships in another package).
+gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Extensions.UninstallExtension \
+  "$uuid" | grep -q true || fail "the shell did not remove the extension"
 settle grep -qF "does not run Brisko's extension: $removed" "$brisko_log"
 panel_says "$removed"
 step "Brisko: the extension removed: the panel says so"

@@ -20,15 +20,19 @@ enum State {
     uninstalled = 99,
 };
 
-// The shell packs its metadata's arrays as `av`; inside the dictionary's
-// variant QtDBus leaves them marshalled.
+// The shell packs its metadata's arrays as `av` (45 and later) or `as` (43);
+// inside the dictionary's variant QtDBus leaves them marshalled.
 QStringList strings(const QVariant& value)
 {
     QVariantList items;
-    if (value.canConvert<QDBusArgument>())
-        value.value<QDBusArgument>() >> items;
-    else
+    if (value.canConvert<QDBusArgument>()) {
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        if (argument.currentSignature() == QLatin1String("as"))
+            return qdbus_cast<QStringList>(argument);
+        argument >> items;
+    } else {
         items = value.toList();
+    }
     QStringList texts;
     for (const QVariant& item : items)
         texts.append(item.canConvert<QDBusVariant>() ? item.value<QDBusVariant>().variant().toString()
@@ -41,14 +45,15 @@ QString major(const QString& version)
     return version.section(QLatin1Char('.'), 0, 0);
 }
 
-// "45–49" for a list from 45 to 49, "43" for one.
+// "GNOME 45–49" for a list from 45 to 49, "GNOME 45" for one; GNOME Shell 43
+// and 44 send no list.
 QString releases(const QStringList& versions)
 {
     if (versions.isEmpty())
-        return QStringLiteral("no release");
+        return QStringLiteral("another release");
     if (versions.size() == 1)
-        return versions.first();
-    return versions.first() + QStringLiteral("–") + versions.last();
+        return QStringLiteral("GNOME ") + versions.first();
+    return QStringLiteral("GNOME ") + versions.first() + QStringLiteral("–") + versions.last();
 }
 
 QString seesOnlyX11(const QString& why, const QString& todo)
@@ -80,7 +85,7 @@ GnomeShellExtensionState::Reading GnomeShellExtensionState::read(const QString& 
         return {false, seesOnlyX11(QStringLiteral("Brisko's GNOME Shell extension is off"),
                                    QStringLiteral("turn it on in the Extensions app, or with ") + command)};
     case outOfDate:
-        return {false, seesOnlyX11(QStringLiteral("GNOME Shell %1 turned Brisko's extension away as made for GNOME %2")
+        return {false, seesOnlyX11(QStringLiteral("GNOME Shell %1 turned Brisko's extension away as made for %2")
                                        .arg(major(shellVersion),
                                             releases(strings(info.value(QStringLiteral("shell-version"))))),
                                    QStringLiteral("a newer Brisko brings one for it"))};
