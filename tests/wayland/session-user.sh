@@ -25,9 +25,13 @@ rerun_as_session_user() {
   done
   chown -R "$user" "$stage"
   local status=0
+  # Mesa's shader cache is left out: a process of the compositor's still
+  # writing it would race the removal of the stage.
   runuser -u "$user" -- env -i PATH="$PATH" HOME="$stage" LANG=C.UTF-8 BRISKO_PLATFORM="$BRISKO_PLATFORM" \
+    MESA_SHADER_CACHE_DISABLE=true \
     bash "$stage/tests/wayland/$(basename "$0")" "$stage/artifacts" "${copies[@]}" || status=$?
   mkdir -p "$artifacts" && cp -r "$stage/artifacts/." "$artifacts/" || true
-  rm -rf "$stage"
+  # The test's result stands whatever its leftovers do.
+  rm -rf "$stage" 2>/dev/null || true
   exit "$status"
 }
