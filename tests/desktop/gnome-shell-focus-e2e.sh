@@ -9,7 +9,7 @@
 # the shell, and a shell restarted, are answered with the current focus. Then
 # Brisko itself in the same session: its front application follows the same
 # moves; with the extension turned off, then refused by the shell as made for
-# another release, then removed, it follows XWayland alone at once (a native
+# another release, failing as it starts, and removed, it follows XWayland alone at once (a native
 # window in front is nothing, though mutter 48 and later name a window of
 # their own) and its panel says why.
 #   gnome-shell-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN EXTENSIONS_DIR BRISKO ARTIFACTS WATCHER
@@ -333,6 +333,20 @@ settle grep -qF "does not run Brisko's extension: $refused" "$brisko_log"
 panel_says "$refused"
 follows_xwayland_alone "refused" refused
 step "Brisko: the shell refused the extension: XWayland alone, and the panel says why"
+
+# An extension that fails as it starts (here: one that throws in enable()).
+kill "$brisko_pid"
+wait "$brisko_pid" 2>/dev/null || true
+stop_shell
+cp "$extensions/$uuid/metadata.json" "$installed/$uuid/metadata.json"
+sed -i '0,/^\( *\)enable() {$/s//&\n\1    throw new Error("a test breaks it");/' "$installed/$uuid/extension.js"
+start_shell
+echo "$(extension_state)"
+start_brisko
+settle grep -q "tray icon shown" "$brisko_log"
+settle grep -qF "does not run Brisko's extension: Brisko's GNOME Shell extension failed (" "$brisko_log"
+panel_says "a test breaks it), so Brisko sees only X11 windows (Resolve is one): logging out and in again starts it anew."
+step "Brisko: the extension failed as it started: the panel says why"
 
 removed="Brisko's GNOME Shell extension was removed, so Brisko sees only X11 windows (Resolve is one): the \
 manual says where it goes."

@@ -20,19 +20,15 @@ enum State {
     uninstalled = 99,
 };
 
-// The shell packs its metadata's arrays as `av` (45 and later) or `as` (43);
-// inside the dictionary's variant QtDBus leaves them marshalled.
+// The shell packs its metadata's arrays as `av`; inside the dictionary's
+// variant QtDBus leaves them marshalled.
 QStringList strings(const QVariant& value)
 {
     QVariantList items;
-    if (value.canConvert<QDBusArgument>()) {
-        const QDBusArgument argument = value.value<QDBusArgument>();
-        if (argument.currentSignature() == QLatin1String("as"))
-            return qdbus_cast<QStringList>(argument);
-        argument >> items;
-    } else {
+    if (value.canConvert<QDBusArgument>())
+        value.value<QDBusArgument>() >> items;
+    else
         items = value.toList();
-    }
     QStringList texts;
     for (const QVariant& item : items)
         texts.append(item.canConvert<QDBusVariant>() ? item.value<QDBusVariant>().variant().toString()
