@@ -29,7 +29,8 @@ artifacts=$6
 watcher=$7
 user=brisko-test
 
-shell=$(command -v gnome-shell) || { echo "SKIP: gnome-shell is not installed"; exit 77; }
+source "$(dirname "$0")/../support/platform-name.sh"
+shell=$(command -v gnome-shell) || { echo "SKIP on $BRISKO_PLATFORM: gnome-shell is not installed"; exit 77; }
 
 case "${BRISKO_GNOME_STAGE:-outside}" in
 outside)
@@ -37,7 +38,6 @@ outside)
   source "$(dirname "$0")/../support/test-user.sh"
   ensure_test_user
   ensure_x11_socket_folder
-  source "$(dirname "$0")/../support/platform-name.sh"
   exec env BRISKO_GNOME_STAGE=namespace unshare --mount --propagation private -- "$0" "$@"
   ;;
 namespace)

@@ -14,7 +14,8 @@ brisko=$4
 artifacts=$5
 watcher=$6
 
-kwin=$(command -v kwin_wayland) || { echo "SKIP: kwin_wayland is not installed"; exit 77; }
+source "$(dirname "$0")/../support/platform-name.sh"
+kwin=$(command -v kwin_wayland) || { echo "SKIP on $BRISKO_PLATFORM: kwin_wayland is not installed"; exit 77; }
 source "$(dirname "$0")/../support/test-user.sh"
 ensure_x11_socket_folder
 

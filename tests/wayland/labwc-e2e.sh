@@ -12,8 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/session-user.sh"
 rerun_as_session_user "$1" "$2" "$3" "$4" "$5"
 artifacts=$1 brisko=$2 standin=$3 wayland_standin=$4 watcher=$5
-command -v labwc >/dev/null || { echo "labwc is not installed"; exit 77; }
-command -v wlrctl >/dev/null || { echo "wlrctl is not installed"; exit 77; }
+command -v labwc >/dev/null || { echo "SKIP on $BRISKO_PLATFORM: labwc is not installed"; exit 77; }
+command -v wlrctl >/dev/null || { echo "SKIP on $BRISKO_PLATFORM: wlrctl is not installed"; exit 77; }
 source "$here/../support/e2e-common.sh"
 brisko_log_rules='brisko.focus.info=true;brisko.app.info=true'
 source "$here/compositor-common.sh"

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/session-user.sh"
 rerun_as_session_user "$1" "$2" "$3" "$4"
 artifacts=$1 brisko=$2 standin=$3 wayland_standin=$4
-command -v sway >/dev/null || { echo "sway is not installed"; exit 77; }
+command -v sway >/dev/null || { echo "SKIP on $BRISKO_PLATFORM: sway is not installed"; exit 77; }
 source "$here/../support/e2e-common.sh"
 brisko_log_rules='brisko.focus.info=true;brisko.app.info=true'
 source "$here/compositor-common.sh"

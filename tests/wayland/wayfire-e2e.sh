@@ -11,12 +11,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/session-user.sh"
 rerun_as_session_user "$1" "$2" "$3" "$4" "$5"
 artifacts=$1 brisko=$2 standin=$3 wayland_standin=$4 watcher=$5
-command -v wayfire >/dev/null || { echo "wayfire is not installed"; exit 77; }
-command -v wlrctl >/dev/null || { echo "wlrctl is not installed"; exit 77; }
+command -v wayfire >/dev/null || { echo "SKIP on $BRISKO_PLATFORM: wayfire is not installed"; exit 77; }
+command -v wlrctl >/dev/null || { echo "SKIP on $BRISKO_PLATFORM: wlrctl is not installed"; exit 77; }
 # Wayfire renders with OpenGL ES alone and refuses to start without a DRM
 # device, whatever WLR_RENDERER says ("Failed to get DRM file descriptor").
 if ! compgen -G '/dev/dri/renderD*' >/dev/null; then
-  echo "SKIP on ${BRISKO_PLATFORM-}: Wayfire needs a DRM render node, and this machine has none"
+  echo "SKIP on $BRISKO_PLATFORM: Wayfire needs a DRM render node, and this machine has none"
   exit 77
 fi
 source "$here/../support/e2e-common.sh"
