@@ -30,6 +30,14 @@ QUrl accessGuide()
     return url;
 }
 
+// What the panel tells of the front application, as it shows, for a look at
+// the log.
+void logNotice(const PanelView& panel)
+{
+    if (const QString notice = panel.frontApplicationNotice()->text(); !notice.isEmpty())
+        qCInfo(lcApp).noquote() << "panel notice:" << notice;
+}
+
 } // namespace
 
 DesktopPlatform::Hooks BriskoApp::platformHooks()
@@ -168,6 +176,7 @@ void BriskoApp::showPanel()
         panel_->raise();
         panel_->activateWindow();
         qCInfo(lcApp) << "panel shown as a window";
+        logNotice(*panel_);
         return;
     }
     // Placed by the height it will show with: until it has read which editors
@@ -188,6 +197,7 @@ void BriskoApp::showPanel()
     panel_->raise();
     panel_->activateWindow();
     qCInfo(lcApp) << "panel shown at" << panel_->geometry();
+    logNotice(*panel_);
 }
 
 bool BriskoApp::eventFilter(QObject* watched, QEvent* event)

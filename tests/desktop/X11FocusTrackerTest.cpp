@@ -28,6 +28,7 @@ public:
     {
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         activeAtom = internAtom(connection, "_NET_ACTIVE_WINDOW");
+        windowManagerCheckAtom = internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
     }
     ~FakeDesktop() { xcb_disconnect(connection); }
 
@@ -52,6 +53,17 @@ public:
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeAtom, XCB_ATOM_WINDOW, 32, 1, &id);
         xcb_flush(connection);
     }
+    // Says this process is the window manager, as EWMH has one say it; with
+    // XCB_NONE, that none runs.
+    void claimWindowManager(xcb_window_t check)
+    {
+        if (check == XCB_NONE)
+            xcb_delete_property(connection, root, windowManagerCheckAtom);
+        else
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, windowManagerCheckAtom, XCB_ATOM_WINDOW, 32,
+                                1, &check);
+        xcb_flush(connection);
+    }
     void destroy(xcb_window_t id)
     {
         xcb_destroy_window(connection, id);
@@ -64,6 +76,7 @@ private:
     xcb_connection_t* connection;
     xcb_window_t root;
     xcb_atom_t activeAtom;
+    xcb_atom_t windowManagerCheckAtom;
 };
 
 constexpr char resolveClass[] = "resolve\0Resolve";
@@ -97,6 +110,7 @@ private slots:
     void briefNoWindowBetweenTwoIsNotReported();
     void focusOnNothingIsReportedSoon();
     void processIsTheOneTheServerKnowsNotTheClaim();
+    void windowOfTheWindowManagerIsNothingInFront();
     void modifiersFollowTheKeyboard();
     void noDisplayMeansNoConnection();
 
@@ -203,6 +217,44 @@ void X11FocusTrackerTest::processIsTheOneTheServerKnowsNotTheClaim()
     QCOMPARE(last()->processIdentifier, sandboxed.pid());
     QCOMPARE(last()->bundleIdentifier, std::optional<std::string>(resolveBundle));
     QVERIFY(tracker->activeIdentity()->executable.ends_with("/standin_window"));
+}
+
+// mutter 48 and later (and wlroots 0.20) point _NET_ACTIVE_WINDOW at a window
+// of their own, without WM_CLASS or _NET_WM_PID, while a native Wayland window
+// has the focus: that is the desktop's own surface, nothing in front, as
+// mutter 43 and KWin say with no window. Here this process is the window
+// manager; the applications' windows are other processes'.
+void X11FocusTrackerTest::windowOfTheWindowManagerIsNothingInFront()
+{
+    const xcb_window_t check = desktop.window();
+    desktop.claimWindowManager(check);
+    const StandInProcess resolve;
+    QVERIFY(resolve.isReady());
+    QTRY_VERIFY_WITH_TIMEOUT(last().has_value() && last()->processIdentifier == resolve.pid(), 5000);
+    QCOMPARE(last()->bundleIdentifier, std::optional<std::string>(resolveBundle));
+
+    struct Case {
+        const char* what;
+        const char* wmClass;
+        std::size_t classLength;
+    };
+    for (const Case& ownWindow : {Case{"a window without a class", nullptr, 0},
+                                  Case{"a window with a class", editorClass, sizeof editorClass}}) {
+        const xcb_window_t own = desktop.window(ownWindow.wmClass, ownWindow.classLength);
+        desktop.activate(own);
+        QTRY_VERIFY2_WITH_TIMEOUT(!last().has_value(), ownWindow.what, 5000);
+        QVERIFY(!tracker->activeIdentity());
+        desktop.activate(resolve.window());
+        QTRY_VERIFY2_WITH_TIMEOUT(last().has_value() && last()->processIdentifier == resolve.pid(), ownWindow.what,
+                                  5000);
+    }
+
+    // Once no window manager says it runs, the process's windows are its own
+    // application's again.
+    desktop.claimWindowManager(XCB_NONE);
+    const xcb_window_t bare = desktop.window();
+    desktop.activate(bare);
+    QTRY_VERIFY_WITH_TIMEOUT(last().has_value() && last()->processIdentifier == ownPid, 5000);
 }
 
 void X11FocusTrackerTest::modifiersFollowTheKeyboard()

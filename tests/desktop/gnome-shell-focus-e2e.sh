@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# GnomeShellFocusSource and Brisko's extension against a real headless
-# gnome-shell with XWayland: the focus moves from an X11 stand-in for Resolve to
-# a native Wayland window, back, and to nothing, and the source reports each; a
-# stranger's report is refused; a Brisko started after the shell, and a shell
-# restarted, are answered with the current focus. Then Brisko itself in the
-# same session: its front application follows the same moves.
+# GnomeShellExtensionFocusSource and Brisko's extension (the format the shell
+# at hand loads, as the build made it) against a real headless gnome-shell
+# with XWayland. The extension, installed but off, is turned on as a user does
+# (gnome-extensions enable); the focus moves from an X11 stand-in for Resolve
+# to a native Wayland window, back, and to nothing, and the source reports
+# each; a stranger's report, and a stranger's word on the extension's state,
+# are refused; the extension turned off and on again; a Brisko started after
+# the shell, and a shell restarted, are answered with the current focus. Then
+# Brisko itself in the same session: its front application follows the same
+# moves; with the extension turned off, then refused by the shell as made for
+# another release, failing as it starts, and removed, it follows XWayland alone at once (a native
+# window in front is nothing, though mutter 48 and later name a window of
+# their own) and its panel says why.
 #   gnome-shell-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN EXTENSIONS_DIR BRISKO ARTIFACTS WATCHER
 #
 # gnome-shell wants logind and a system bus, and a user's session rather than
-# root's. The extensions are the legacy ones, for Debian 12's shell (43). As
-# root, the script makes itself a mount namespace with a tmpfs over
+# root's. As root, the script makes itself a mount namespace with a tmpfs over
 # /run/systemd (the shell then takes its stand-in for logind), starts a
 # permissive private system bus, and runs the test as the unprivileged user
 # brisko-test under a session bus of its own.
@@ -21,19 +27,22 @@ extensions=$4
 brisko=$5
 artifacts=$6
 watcher=$7
-uuid=brisko-focus-legacy@brisko.org
 user=brisko-test
 
-shell=$(command -v gnome-shell) || { echo "SKIP: gnome-shell is not installed"; exit 77; }
+source "$(dirname "$0")/../support/platform-name.sh"
+shell=$(command -v gnome-shell) || { echo "SKIP on $BRISKO_PLATFORM: gnome-shell is not installed"; exit 77; }
 
 case "${BRISKO_GNOME_STAGE:-outside}" in
 outside)
   [ "$(id -u)" -eq 0 ] || { echo "FAIL: run as root: the test makes a mount namespace and a user of its own"; exit 1; }
   source "$(dirname "$0")/../support/test-user.sh"
   ensure_test_user
+  ensure_x11_socket_folder
   exec env BRISKO_GNOME_STAGE=namespace unshare --mount --propagation private -- "$0" "$@"
   ;;
 namespace)
+  # A root that never booted may have no /run/systemd at all.
+  mkdir -p /run/systemd
   mount -t tmpfs tmpfs /run/systemd
   bus_dir=$(mktemp -d)
   chmod 755 "$bus_dir"
@@ -66,7 +75,8 @@ CONF
   cp -r "$extensions" "$stage/extensions"
   chown -R "$user" "$bus_dir/home"
   status=0
-  runuser -u "$user" -- env -i BRISKO_GNOME_STAGE=user PATH="$PATH" HOME="$bus_dir/home" \
+  runuser -u "$user" -- env -i BRISKO_GNOME_STAGE=user BRISKO_PLATFORM="$BRISKO_PLATFORM" PATH="$PATH" LANG=C.UTF-8 \
+    HOME="$bus_dir/home" \
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$bus_dir/system_bus_socket" \
     dbus-run-session -- "$stage/tests/desktop/gnome-shell-focus-e2e.sh" \
     "$stage/bin/$(basename "$probe")" "$stage/bin/$(basename "$standin")" \
@@ -82,25 +92,51 @@ source "$(dirname "$0")/../support/focus-e2e-common.sh"
 source "$(dirname "$0")/../support/front-follows.sh"
 log="$work/probe.log"
 
+# The extension's format and UUID follow the shell's release: ES modules from 45.
+release=$("$shell" --version | grep -oE '[0-9]+' | head -n 1)
+if [ "$release" -ge 45 ]; then format=modules uuid=brisko-focus@brisko.org; else format=legacy uuid=brisko-focus-legacy@brisko.org; fi
+echo "GNOME Shell $release on $BRISKO_PLATFORM: Brisko's extension $uuid"
+# The instance the shell gives a window: of an X11 window's WM_CLASS
+# ("resolve", "Resolve"), of a native one its app id; mutter 51 gives none
+# (Brisko knows an X11 window's from XWayland, a native one by its app id).
+if [ "$release" -ge 51 ]; then
+  x11_instance= native_instance=
+else
+  x11_instance=resolve native_instance=org.brisko.TestWindow
+fi
+
 export XDG_DATA_HOME="$work/data" GSETTINGS_BACKEND=keyfile
-mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions" "$XDG_CONFIG_HOME/glib-2.0/settings"
+installed="$XDG_DATA_HOME/gnome-shell/extensions"
+mkdir -p "$installed" "$XDG_CONFIG_HOME/glib-2.0/settings"
+cp -r "$extensions/$uuid" "$installed/"
+# The test's own hand, in the shell's format, naming the shell's release.
 activator=brisko-test-activator@brisko.org
-cp -r "$extensions/$uuid" "$XDG_DATA_HOME/gnome-shell/extensions/"
-cp -r "$(dirname "$0")/gnome-shell-activator" "$XDG_DATA_HOME/gnome-shell/extensions/$activator"
-printf "[org/gnome/shell]\nenabled-extensions=['%s', '%s']\n" "$uuid" "$activator" \
-  > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+mkdir "$installed/$activator"
+activator_source=$(dirname "$0")/gnome-shell-activator
+awk -v body="$activator_source/activator.js" \
+  '/^@ACTIVATOR@$/ { while ((getline line < body) > 0) print line; next } { print }' \
+  "$activator_source/$format.js" > "$installed/$activator/extension.js"
+printf '{"uuid": "%s", "name": "Brisko test activator", "description": "Activates a window by its WM class.", "shell-version": ["%s"]}\n' \
+  "$activator" "$release" > "$installed/$activator/metadata.json"
+# Only the test's own extension is on at login; Brisko's is turned on below.
+printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$activator" > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
 
 # Gives the window of this WM class the focus, through the test's own extension.
 activate_class() {
   gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator -m org.brisko.test.Activator.Activate "$1" |
     grep -q true
 }
+# What the shell says of Brisko's extension, for the log.
+extension_state() { gnome-extensions info "$uuid" | grep -i 'state'; }
+# The source's own words since the probe started.
+probe_says() { grep -qF "$1" "$log"; }
 
 # The X display the shell's XWayland took: mutter writes its own pid into the
 # display's lock file.
 shell_display() {
   local lock
   for lock in /tmp/.X*-lock; do
+    [ -e "$lock" ] || continue
     [ "$(tr -d ' \n\0' < "$lock" 2>/dev/null)" = "$shell_pid" ] || continue
     lock=${lock#/tmp/.X}
     echo ":${lock%-lock}"
@@ -118,6 +154,20 @@ start_shell() {
   # The shell's XWayland admits only clients with the cookie mutter wrote.
   XAUTHORITY=$(ls -t "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
   export DISPLAY XAUTHORITY WAYLAND_DISPLAY=wayland-brisko
+  settle eval 'gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator \
+    -m org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1'
+  settle eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+}
+# A window the shell takes on just after its start may let an activation
+# pass: asked again until the source reports the window.
+focus_after_activating() {
+  focus_is "$2" && return 0
+  activate_class "$1" || true
+  return 1
+}
+stop_shell() {
+  kill "$shell_pid"
+  wait "$shell_pid" 2>/dev/null || true
 }
 
 start_shell
@@ -125,20 +175,24 @@ step "gnome-shell and XWayland up"
 "$probe" gnome-shell > "$log" 2>&1 &
 probe_pid=$!
 pids+=("$probe_pid")
+settle probe_says "Brisko's GNOME Shell extension is off"
+live_is yes && fail "live while the extension is off"
+step "the extension installed but off: the source says so"
+
+gnome-extensions enable "$uuid"
 settle live_is yes
 settle focus_is none
-step "the extension answers; nothing has the focus (overview)"
+echo "$(extension_state)"
+step "turned on as a user does: the extension answers; nothing has the focus"
 
 start_standin resolve "$standin"
-x11_window="Resolve|resolve||$(standin_pid resolve)"
-settle activate_class Resolve
-settle focus_is "$x11_window"
+x11_window="Resolve|$x11_instance||$(standin_pid resolve)"
+settle focus_after_activating Resolve "$x11_window"
 step "X11 stand-in for Resolve mapped and reported"
 
 start_standin native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
-native_window="org.brisko.TestWindow|org.brisko.TestWindow||$(standin_pid native)"
-settle activate_class org.brisko.TestWindow
-settle focus_is "$native_window"
+native_window="org.brisko.TestWindow|$native_instance||$(standin_pid native)"
+settle focus_after_activating org.brisko.TestWindow "$native_window"
 step "native Wayland window mapped and reported"
 
 activate_class Resolve
@@ -153,6 +207,23 @@ fi
 grep -q AccessDenied <<<"$refusal" || fail "a stranger's report failed otherwise: $refusal"
 step "a stranger's report refused"
 
+# Or claim that the shell refused the extension: only the shell's own word counts.
+gdbus emit --session --object-path /org/gnome/Shell --signal org.gnome.Shell.Extensions.ExtensionStateChanged \
+  "$uuid" "{'uuid': <'$uuid'>, 'state': <4.0>, 'shell-version': <['1']>}"
+activate_class org.brisko.TestWindow
+settle focus_is "$native_window"
+live_is yes || fail "a stranger's word on the extension's state was taken"
+step "a stranger's word on the extension's state ignored"
+
+# Turned off, the extension is gone from the source at once; on, back.
+gnome-extensions disable "$uuid"
+settle live_is no
+echo "$(extension_state)"
+gnome-extensions enable "$uuid"
+settle live_is yes
+settle focus_is "$native_window"
+step "turned off and on again: not live, then live with the focus"
+
 # A Brisko started while the shell runs asks, and hears the focus at once.
 kill "$probe_pid"
 log="$work/probe-again.log"
@@ -160,7 +231,7 @@ log="$work/probe-again.log"
 probe_pid=$!
 pids+=("$probe_pid")
 settle live_is yes
-settle focus_is "$x11_window"
+settle focus_is "$native_window"
 step "Brisko started again: hears the current focus"
 
 close_standin native
@@ -169,17 +240,15 @@ settle focus_is none
 step "all windows closed: nothing reported"
 grep -q intruder "$work"/probe*.log && fail "a stranger's report reached the source"
 
-# The shell ends and comes back: the source stops, then asks again.
-kill "$shell_pid"
-wait "$shell_pid" 2>/dev/null || true
+# The shell ends and comes back with the extension on: the source stops, then asks again.
+stop_shell
 settle live_is no
 step "the shell ended: the source is not live"
 start_shell
 settle went_live_times 2
 settle focus_is none
 start_standin resolve-again "$standin"
-settle activate_class Resolve
-settle focus_is "Resolve|resolve||$(standin_pid resolve-again)"
+settle focus_after_activating Resolve "Resolve|$x11_instance||$(standin_pid resolve-again)"
 step "the shell restarted: asked again, focus reported"
 echo "--- what the source reported"
 cat "$work/probe.log"
@@ -191,4 +260,102 @@ kill "$probe_pid"
 settle eval '! name_owned org.brisko.Brisko'
 close_standin resolve-again
 brisko_follows_the_compositor Resolve
-echo "GNOME Shell focus: PASS"
+
+# A click on Brisko's tray icon: opens the panel, or puts it away.
+click_icon() {
+  local item
+  item=$(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+    grep -oE "'[^']+'" | tail -n 1 | tr -d "'")
+  [ -n "$item" ] || fail "Brisko's icon is not in the tray"
+  gdbus call --session -d "$item" -o /StatusNotifierItem -m org.kde.StatusNotifierItem.Activate 600 10 >/dev/null
+}
+notice_lines() { grep -c "panel notice:" "$brisko_log" || true; }
+panel_visible() { [ -n "$(xdotool search --onlyvisible --class '^Brisko$' 2>/dev/null)" ]; }
+# Opens the panel, reads what it says, and puts it away again.
+panel_says() {
+  local before
+  before=$(notice_lines)
+  click_icon
+  settle eval '[ "$(notice_lines)" -gt '"$before"' ]'
+  grep "panel notice:" "$brisko_log" | tail -n 1 | grep -qF "$1" ||
+    fail "the panel says: $(grep "panel notice:" "$brisko_log" | tail -n 1)"
+  settle panel_visible
+  click_icon
+  settle eval '! panel_visible'
+}
+live_lines() { grep -c "the compositor's focus reports are live" "$brisko_log" || true; }
+# XWayland alone: Resolve is Resolve, a native Wayland window nothing.
+follows_xwayland_alone() {
+  nudge="activate_class Resolve" expect_front "$1: Resolve opens" resolve \
+    start_standin "$2-resolve" "$standin" --managed
+  nudge="activate_class org.brisko.TestWindow" expect_front "$1: a Wayland window opens" none \
+    start_standin "$2-native" env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
+  nudge="activate_class Resolve" expect_front "$1: Resolve is activated" resolve activate_class Resolve
+  nudge="activate_class org.brisko.TestWindow" expect_front "$1: the Wayland window is activated" none \
+    activate_class org.brisko.TestWindow
+  close_standins "$2-native" "$2-resolve"
+}
+
+off="Brisko's GNOME Shell extension is off, so Brisko sees only X11 windows (Resolve is one): turn it on in the \
+Extensions app, or with gnome-extensions enable $uuid."
+gnome-extensions disable "$uuid"
+settle grep -qF "the compositor's source says: $off" "$brisko_log"
+panel_says "$off"
+follows_xwayland_alone "turned off" off
+step "Brisko: the extension turned off: XWayland alone, and the panel says why"
+
+live_before=$(live_lines)
+gnome-extensions enable "$uuid"
+settle eval '[ "$(live_lines)" -gt '"$live_before"' ]'
+nudge="activate_class org.brisko.TestWindow" expect_front "on again: a Wayland window opens" other \
+  start_standin on-native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
+close_standins on-native
+step "Brisko: the extension turned on again: the shell's word decides"
+
+# A shell of another release than the extension's (as after an upgrade, at the
+# next login) refuses it; Brisko, started at that login, says so.
+kill "$brisko_pid"
+wait "$brisko_pid" 2>/dev/null || true
+stop_shell
+other=$((release - 1))
+sed -i -E "s/\"shell-version\": *\[[^]]*\]/\"shell-version\": [\"$other\"]/" "$installed/$uuid/metadata.json"
+start_shell
+echo "$(extension_state)"
+start_brisko
+settle grep -q "tray icon shown" "$brisko_log"
+# GNOME Shell 43 and 44 do not tell which release an extension is made for.
+made_for="GNOME $other"
+[ "$release" -ge 45 ] || made_for="another release"
+refused="GNOME Shell $release turned Brisko's extension away as made for $made_for, so Brisko sees only X11 \
+windows (Resolve is one): a newer Brisko brings one for it."
+settle grep -qF "does not run Brisko's extension: $refused" "$brisko_log"
+panel_says "$refused"
+follows_xwayland_alone "refused" refused
+step "Brisko: the shell refused the extension: XWayland alone, and the panel says why"
+
+# An extension that fails as it starts (here: one that throws in enable()).
+kill "$brisko_pid"
+wait "$brisko_pid" 2>/dev/null || true
+stop_shell
+cp "$extensions/$uuid/metadata.json" "$installed/$uuid/metadata.json"
+sed -i '0,/^\( *\)enable() {$/s//&\n\1    throw new Error("a test breaks it");/' "$installed/$uuid/extension.js"
+start_shell
+echo "$(extension_state)"
+start_brisko
+settle grep -q "tray icon shown" "$brisko_log"
+settle grep -qF "does not run Brisko's extension: Brisko's GNOME Shell extension failed (" "$brisko_log"
+panel_says "a test breaks it), so Brisko sees only X11 windows (Resolve is one): logging out and in again starts it anew."
+step "Brisko: the extension failed as it started: the panel says why"
+
+removed="Brisko's GNOME Shell extension was removed, so Brisko sees only X11 windows (Resolve is one): the \
+manual says where it goes."
+# As the Extensions app asks the shell (gnome-extensions uninstall goes
+# through that app's service, which Debian 12 ships in another package).
+gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Extensions.UninstallExtension \
+  "$uuid" | grep -q true || fail "the shell did not remove the extension"
+settle grep -qF "does not run Brisko's extension: $removed" "$brisko_log"
+panel_says "$removed"
+step "Brisko: the extension removed: the panel says so"
+cp "$brisko_log" "$artifacts/brisko-after-restart.log"
+echo "GNOME Shell focus on $BRISKO_PLATFORM: PASS"

@@ -14,7 +14,10 @@ brisko=$4
 artifacts=$5
 watcher=$6
 
-kwin=$(command -v kwin_wayland) || { echo "SKIP: kwin_wayland is not installed"; exit 77; }
+source "$(dirname "$0")/../support/platform-name.sh"
+kwin=$(command -v kwin_wayland) || { echo "SKIP on $BRISKO_PLATFORM: kwin_wayland is not installed"; exit 77; }
+source "$(dirname "$0")/../support/test-user.sh"
+ensure_x11_socket_folder
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 source "$(dirname "$0")/../support/focus-e2e-common.sh"
@@ -44,29 +47,46 @@ start_kwin() {
   export DISPLAY WAYLAND_DISPLAY=wayland-brisko
 }
 
-# Activates the window of this class the way a user's click would, through a
-# script of the test's own, loaded with the same scripting interface. A new
+# Activates the window of this class the way a user's click would. A new
 # window takes the focus only as KWin's focus-stealing prevention allows; the
 # test does not depend on that.
 activate_class() {
-  cat > "$work/activate.js" <<SCRIPT
+  run_kwin_script "
 var windows = workspace.windowList ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < windows.length; ++i) {
-    if (windows[i].resourceClass == "$1") {
+    if (windows[i].resourceClass == '$1') {
         if (workspace.windowList)
             workspace.activeWindow = windows[i];
         else
             workspace.activeClient = windows[i];
     }
+}"
 }
-SCRIPT
-  # A name of its own each time: KWin unloads a script later than it answers,
-  # and refuses to load one whose name is still taken.
-  activations=$(( ${activations:-0} + 1 ))
+# Shows virtual desktop 1 or 2, making the second if it is missing. KWin 6
+# holds the desktops as a list of objects (no JavaScript Array), KWin 5 as a
+# count and a number.
+show_desktop() {
+  run_kwin_script "
+if (typeof workspace.desktops == 'number') {
+    if (workspace.desktops < 2)
+        workspace.desktops = 2;
+    workspace.currentDesktop = $1;
+} else {
+    if (workspace.desktops.length < 2)
+        workspace.createDesktop(1, 'empty');
+    workspace.currentDesktop = workspace.desktops[$1 - 1];
+}"
+}
+# Runs a script of the test's own, loaded with the same scripting interface.
+run_kwin_script() {
+  # A file and a name of its own each time: KWin unloads a script later than
+  # it answers, and refuses to load one whose name is still taken.
+  scripts=$(( ${scripts:-0} + 1 ))
+  printf '%s\n' "$1" > "$work/test-script-$scripts.js"
   local id
   id=$(gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.loadScript \
-    "$work/activate.js" "brisko-test-activate-$activations" | grep -oE -- '-?[0-9]+' | head -n 1)
-  [ "${id:--1}" -ge 0 ] || { echo "KWin did not load the activating script"; return 1; }
+    "$work/test-script-$scripts.js" "brisko-test-$scripts" | grep -oE -- '-?[0-9]+' | head -n 1)
+  [ "${id:--1}" -ge 0 ] || { echo "KWin did not load the test's script"; return 1; }
   gdbus call --session -d org.kde.KWin -o "/Scripting/Script$id" -m org.kde.kwin.Script.run >/dev/null 2>&1 ||
     gdbus call --session -d org.kde.KWin -o "/$id" -m org.kde.kwin.Script.run >/dev/null
 }
@@ -80,6 +100,16 @@ focus_after_activating() {
 
 start_kwin
 step "kwin_wayland and XWayland up"
+# The class KWin gives the stand-in's WM_CLASS ("resolve", "Resolve"): KWin 5
+# lowers it, KWin 6 keeps it.
+kwin_version=$(gdbus call --session -d org.kde.KWin -o /KWin -m org.kde.KWin.supportInformation |
+  grep -oE 'KWin version: [0-9.]+' | head -n 1)
+case $kwin_version in
+  "KWin version: 5."*) resolve_class=resolve ;;
+  "KWin version: "*) resolve_class=Resolve ;;
+  *) fail "KWin does not say its version" ;;
+esac
+echo "$kwin_version"
 "$probe" kwin > "$log" 2>&1 &
 probe_pid=$!
 pids+=("$probe_pid")
@@ -92,9 +122,8 @@ step "the script runs; nothing has the focus"
 [ "$(stat -c %a "$XDG_RUNTIME_DIR/brisko/kwin-focus.js")" = 600 ] || fail "the script is not 0600"
 
 start_standin resolve "$standin"
-# KWin lowers WM_CLASS ("resolve", "Resolve").
-x11_window="resolve|resolve||$(standin_pid resolve)"
-settle focus_after_activating resolve "$x11_window"
+x11_window="$resolve_class|resolve||$(standin_pid resolve)"
+settle focus_after_activating "$resolve_class" "$x11_window"
 step "X11 stand-in for Resolve mapped and reported"
 
 start_standin native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
@@ -102,8 +131,15 @@ native_window="org.brisko.TestWindow|wayland_standin_window||$(standin_pid nativ
 settle focus_after_activating org.brisko.TestWindow "$native_window"
 step "native Wayland window mapped and reported"
 
-settle focus_after_activating resolve "$x11_window"
+settle focus_after_activating "$resolve_class" "$x11_window"
 step "X11 window activated again and reported"
+
+show_desktop 2
+settle focus_is none
+step "an empty desktop: nothing reported"
+show_desktop 1
+settle focus_after_activating "$resolve_class" "$x11_window"
+step "back on the first desktop: the X11 window reported"
 
 # Any client of the bus may try to pass for KWin; the answer is AccessDenied.
 if refusal=$(gdbus call --session -d org.brisko.Brisko -o /org/brisko/Brisko/Focus \
@@ -132,7 +168,7 @@ start_kwin
 settle went_live_times 2
 settle focus_is none
 start_standin resolve-again "$standin"
-settle focus_after_activating resolve "resolve|resolve||$(standin_pid resolve-again)"
+settle focus_after_activating "$resolve_class" "$resolve_class|resolve||$(standin_pid resolve-again)"
 step "KWin restarted: script loaded again, focus reported"
 echo "--- what the source reported"
 cat "$log"
@@ -151,7 +187,7 @@ log="$work/probe-again.log"
 probe_pid=$!
 pids+=("$probe_pid")
 settle live_is yes
-settle focus_is "resolve|resolve||$(standin_pid resolve-again)"
+settle focus_is "$resolve_class|resolve||$(standin_pid resolve-again)"
 step "started after another's script loaded: runs its own"
 echo "--- what the source reported, started again"
 cat "$log"
@@ -160,6 +196,5 @@ cat "$log"
 kill "$probe_pid"
 settle eval '! name_owned org.brisko.Brisko'
 close_standin resolve-again
-# KWin lowers WM_CLASS.
-brisko_follows_the_compositor resolve
-echo "KWin focus: PASS"
+brisko_follows_the_compositor "$resolve_class"
+echo "KWin focus on $BRISKO_PLATFORM: PASS"

@@ -1,15 +1,16 @@
 # Sourced by the compositor focus tests, after e2e-common.sh: stand-in windows,
 # and reading what focus_probe printed to $log.
 source "$(dirname "${BASH_SOURCE[0]}")/standins.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/platform-name.sh"
 
 # What went wrong, with what the probe heard and the compositor's last words.
 compositor_log="$work/compositor.log"
 fail() {
-  echo "FAIL: $*"
+  echo "FAIL on $BRISKO_PLATFORM: $*"
   echo "--- the probe's log"
   cat "$log" 2>/dev/null
   echo "--- the compositor's log, its end"
-  tail -n 40 "$compositor_log" 2>/dev/null
+  tail -n ${compositor_log_lines:-40} "$compositor_log" 2>/dev/null
   exit 1
 }
 

@@ -6,16 +6,31 @@
 # the session's way of focusing a window.
 #   quiet_login_steps ACTIVATE
 
-visible_panel() { xdotool search --onlyvisible --name '^Brisko$' 2>/dev/null | head -n 1; }
+# By its class: mutter 48's frames carry their window's title, not its class.
+visible_panel() { xdotool search --onlyvisible --class '^Brisko$' 2>/dev/null | head -n 1; }
 active_window() { xdotool getactivewindow 2>/dev/null || true; }
+
+# ACTIVATE WINDOW, then whether it is the active window; not asked twice
+# within half a second.
+activated() {
+  [ "$(active_window)" = "$2" ] && return 0
+  local now
+  now=$(date +%s%N)
+  if [ $(( now - ${last_activation:-0} )) -ge 500000000 ]; then
+    timeout 2 $1 "$2" >/dev/null 2>&1 || true
+    last_activation=$now
+  fi
+  return 1
+}
 
 quiet_login_steps() {
   local activate=$1 resolve_window panel
   start_standin resolve "$standin" --managed
   resolve_window=$(awk '/^ready/ {print $3; exit}' "$work/resolve.out")
-  # Until it takes: a window that has just shown may not be the window
-  # manager's yet (no _NET_WM_DESKTOP), and an activation then does nothing.
-  settle eval 'timeout 2 $activate "$resolve_window" >/dev/null 2>&1; [ "$(active_window)" = "$resolve_window" ]'
+  # A compositor may let an activation pass while it is still taking the
+  # window on (mutter 48 just after its start): asked again, as a user would
+  # click again.
+  settle activated "$activate" "$resolve_window"
 
   # The login item's start: after the tray's wait, nothing is shown, the
   # focus stays on Resolve, and Brisko follows it there.

@@ -15,3 +15,14 @@ ensure_test_user() {
   echo "FAIL: could not make the user $test_user"
   exit 1
 }
+
+# The folder of X11's sockets, as systemd-tmpfiles makes it at boot (root's,
+# 1777). A root that never booted (a container, a debootstrap root) has none,
+# and the compositors' XWayland neither makes it (mutter, running as the
+# user) nor takes one that is not root's or its own (KWin).
+ensure_x11_socket_folder() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  mkdir -p /tmp/.X11-unix
+  chown root:root /tmp/.X11-unix
+  chmod 1777 /tmp/.X11-unix
+}

@@ -3,6 +3,7 @@
 # artifacts.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/standins.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/front-follows.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/platform-name.sh"
 
 # A script for the compositor to run once it is up: it writes the session's
 # environment where the test reads it, then, given "stay", stays (a compositor
@@ -22,7 +23,12 @@ enter_session() {
   # shellcheck disable=SC1091
   source "$work/session.env"
   [ -n "${DISPLAY-}" ] || fail "the compositor offers no XWayland"
+  # mutter 48 runs the session's command before it is XWayland's window
+  # manager: a window mapped before then is managed but never focused, and
+  # refuses activation for a while.
+  settle window_manager_runs
 }
+window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # A headless mutter with XWayland on its own session bus, and its session
 # entered.
@@ -45,7 +51,7 @@ keep_artifacts() {
 # As e2e-common's, with the logs kept for a look afterwards.
 fail() {
   keep_artifacts
-  echo "FAIL: $*"
+  echo "FAIL on $BRISKO_PLATFORM: $*"
   echo "--- brisko's log"
   cat "$brisko_log" 2>/dev/null
   exit 1
@@ -53,5 +59,5 @@ fail() {
 
 finish() {
   keep_artifacts
-  echo "PASS"
+  echo "PASS on $BRISKO_PLATFORM"
 }

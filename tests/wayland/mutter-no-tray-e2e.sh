@@ -9,12 +9,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/session-user.sh"
 rerun_as_session_user "$1" "$2" "$3"
 artifacts=$1 brisko=$2 standin=$3
-command -v mutter >/dev/null || { echo "mutter is not installed"; exit 77; }
+command -v mutter >/dev/null || { echo "SKIP on $BRISKO_PLATFORM: mutter is not installed"; exit 77; }
 source "$here/../support/e2e-common.sh"
 source "$here/compositor-common.sh"
 source "$here/../support/quiet-login.sh"
 
 start_mutter
 
-quiet_login_steps "xdotool windowactivate --sync"
+quiet_login_steps "xdotool windowactivate"
 finish

@@ -5,12 +5,14 @@
 # copied back.
 #   rerun_as_session_user ARTIFACTS PROGRAM... -- (then the script's own arguments follow)
 source "$(dirname "${BASH_SOURCE[0]}")/../support/test-user.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/platform-name.sh"
 
 rerun_as_session_user() {
   [ "$(id -u)" -eq 0 ] || return 0
   local artifacts=$1 user=$test_user
   shift
   ensure_test_user
+  ensure_x11_socket_folder
   local stage
   stage=$(mktemp -d)
   mkdir -p "$stage/bin" "$stage/tests/wayland" "$stage/tests/support" "$stage/artifacts"
@@ -23,9 +25,13 @@ rerun_as_session_user() {
   done
   chown -R "$user" "$stage"
   local status=0
-  runuser -u "$user" -- env -i PATH="$PATH" HOME="$stage" LANG=C.UTF-8 BRISKO_PLATFORM="${BRISKO_PLATFORM-}" \
+  # Mesa's shader cache is left out: a process of the compositor's still
+  # writing it would race the removal of the stage.
+  runuser -u "$user" -- env -i PATH="$PATH" HOME="$stage" LANG=C.UTF-8 BRISKO_PLATFORM="$BRISKO_PLATFORM" \
+    MESA_SHADER_CACHE_DISABLE=true \
     bash "$stage/tests/wayland/$(basename "$0")" "$stage/artifacts" "${copies[@]}" || status=$?
   mkdir -p "$artifacts" && cp -r "$stage/artifacts/." "$artifacts/" || true
-  rm -rf "$stage"
+  # The test's result stands whatever its leftovers do.
+  rm -rf "$stage" 2>/dev/null || true
   exit "$status"
 }

@@ -163,10 +163,13 @@ QString LinuxDesktopPlatform::frontApplicationNotice() const
         return {};
     if (!x11->isConnected())
         return QStringLiteral("Scrubbing needs an X11 or XWayland session: Brisko cannot tell which window is in front.");
-    if (waylandSession)
-        return QStringLiteral("Brisko sees only X11 windows on this Wayland desktop (Resolve is one); the manual "
-                              "says how to let it see the rest.");
-    return {};
+    if (!waylandSession)
+        return {};
+    // The compositor's source knows best what keeps it from telling.
+    if (const std::string why = front->compositorWhyNotLive(); !why.empty())
+        return QString::fromStdString(why);
+    return QStringLiteral("Brisko sees only X11 windows on this Wayland desktop (Resolve is one); the manual "
+                          "says how to let it see the rest.");
 }
 
 HostAppSet LinuxDesktopPlatform::installedHostApps() const

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // A compositor's own word on which window has the keyboard focus: a KWin
@@ -31,4 +32,8 @@ public:
     // Begins listening; may go live later (or never), as `listener` hears.
     virtual void start(Listener listener) = 0;
     virtual bool live() const = 0;
+    // While not live, why, and what the user can do, as the panel says it
+    // ("Brisko's GNOME Shell extension is off, so…"). Empty while live, or
+    // when the source has nothing to say beyond not being live.
+    virtual std::string whyNotLive() const { return {}; }
 };

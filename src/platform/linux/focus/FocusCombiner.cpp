@@ -77,6 +77,8 @@ void FocusCombiner::compositorLiveChanged(bool live)
     // the moment it is lost, XWayland's word is all there is.
     reported.reset();
     qCInfo(lcFocus).noquote() << "the compositor's focus reports" << (live ? "are live" : "stopped: XWayland alone tells");
+    if (const std::string why = live ? std::string() : compositor->whyNotLive(); !why.empty())
+        qCInfo(lcFocus).noquote() << "the compositor's source says:" << QString::fromStdString(why);
     if (!live) {
         settling.stop();
         decide();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -58,6 +59,9 @@ public:
     bool compositorLive() const { return compositor && compositor->live(); }
     // The compositor source's name; empty when there is none.
     std::string_view compositorSourceName() const;
+    // Why the compositor source is not live, as it says it; empty when it
+    // says nothing, is live, or there is none.
+    std::string compositorWhyNotLive() const { return compositor ? compositor->whyNotLive() : std::string(); }
 
 private:
     void compositorFocused(const std::optional<CompositorWindow>& window);

@@ -38,9 +38,11 @@ X11FocusTracker::~X11FocusTracker()
 void X11FocusTracker::subscribe()
 {
     activeWindowAtom = connection.atom("_NET_ACTIVE_WINDOW");
+    windowManagerCheckAtom = connection.atom("_NET_SUPPORTING_WM_CHECK");
     process.emplace(connection.get());
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_EVENT_MASK, &mask);
+    windowManagerChanged = true;
     refresh();
 }
 
@@ -50,6 +52,7 @@ void X11FocusTracker::forget()
     // display is back and names one again.
     settling.stop();
     active = XCB_NONE;
+    windowManagerPid = 0;
     identity.reset();
     process.reset();
     publish(std::nullopt, false);
@@ -71,20 +74,30 @@ void X11FocusTracker::handle(const xcb_generic_event_t& event)
         return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     const bool activeChanged = notify.window == connection.root() && notify.atom == activeWindowAtom;
+    // A window manager that starts, ends or is replaced says so here.
+    if (notify.window == connection.root() && notify.atom == windowManagerCheckAtom)
+        windowManagerChanged = true;
     const bool identityChanged = notify.window == active && active != XCB_NONE
         && (notify.atom == XCB_ATOM_WM_CLASS || notify.atom == process->wmPidAtom());
     // Timed from the first change, so a window manager that keeps changing
     // cannot hold the answer back for longer than that.
-    if ((activeChanged || identityChanged) && !settling.isActive())
+    if ((activeChanged || identityChanged || windowManagerChanged) && !settling.isActive())
         settling.start();
 }
 
-xcb_window_t X11FocusTracker::readActiveWindow() const
+xcb_window_t X11FocusTracker::readRootWindow(xcb_atom_t atom) const
 {
-    const PropertyReply reply = property(connection.get(), connection.root(), activeWindowAtom, XCB_ATOM_WINDOW);
+    const PropertyReply reply = property(connection.get(), connection.root(), atom, XCB_ATOM_WINDOW);
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return XCB_NONE;
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+void X11FocusTracker::readWindowManager()
+{
+    windowManagerChanged = false;
+    const xcb_window_t check = readRootWindow(windowManagerCheckAtom);
+    windowManagerPid = check == XCB_NONE ? 0 : process->of(check);
 }
 
 void X11FocusTracker::follow(xcb_window_t window)
@@ -108,10 +121,9 @@ std::optional<RunningApplication> X11FocusTracker::describe(xcb_window_t window)
     if (window == XCB_NONE)
         return std::nullopt;
 
-    // A window without WM_CLASS (mutter's and wlroots' own "no focus" window
-    // when a Wayland window has the focus) is still told by its process: the
-    // compositor's is no host application, and a Resolve without a class is
-    // still Resolve. A window that went away before it could be read is nothing.
+    // A window without WM_CLASS is still told by its process (a Resolve
+    // without a class is still Resolve), unless that is the window manager's.
+    // A window that went away before it could be read is nothing.
     const PropertyReply reply = property(connection.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
     if (!reply)
         return std::nullopt;
@@ -123,6 +135,8 @@ std::optional<RunningApplication> X11FocusTracker::describe(xcb_window_t window)
     if (split != std::string::npos)
         found.wmClass = std::string(both.c_str() + split + 1);
     const std::uint32_t pid = process->of(window);
+    if (pid != 0 && pid == windowManagerPid)
+        return std::nullopt;
     found.readProcess(pid);
     identity = found;
     return RunningApplication{found.bundleIdentifier(), static_cast<std::int32_t>(pid)};
@@ -130,7 +144,9 @@ std::optional<RunningApplication> X11FocusTracker::describe(xcb_window_t window)
 
 void X11FocusTracker::refresh()
 {
-    const xcb_window_t window = readActiveWindow();
+    if (windowManagerChanged)
+        readWindowManager();
+    const xcb_window_t window = readRootWindow(activeWindowAtom);
     const bool switched = window != active;
     follow(window);
     publish(describe(window), switched);

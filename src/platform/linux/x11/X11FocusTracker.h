@@ -14,7 +14,11 @@
 // window named by the root's _NET_ACTIVE_WINDOW, followed by PropertyNotify on
 // the root and on that window, so a class that arrives late is noticed too.
 // Its process is read as the pointer's target is (X11WindowProcess), so the
-// two compare. Changes are read once they have settled for `settleTime`: some
+// two compare. A window of the window manager's own process (the one that
+// made the root's _NET_SUPPORTING_WM_CHECK window) is the desktop's own
+// surface, nothing in front: mutter 48 and later and wlroots 0.20 and later
+// name their own "no focus" window while a native Wayland window has the
+// focus. Changes are read once they have settled for `settleTime`: some
 // window managers name no window for a moment between two (KWin, ~2 ms), and
 // that moment must not reach the worker as "nothing in front". While the
 // display is lost there is no front application; when it is back the tracker
@@ -41,15 +45,20 @@ private:
     void handle(const xcb_generic_event_t& event);
     void refresh();
     void publish(std::optional<RunningApplication> now, bool switched);
-    xcb_window_t readActiveWindow() const;
+    xcb_window_t readRootWindow(xcb_atom_t atom) const;
+    void readWindowManager();
     std::optional<RunningApplication> describe(xcb_window_t window);
     void follow(xcb_window_t window);
 
     X11Connection& connection;
     // What this connection calls things; learnt again with every connection.
     xcb_atom_t activeWindowAtom = XCB_ATOM_NONE;
+    xcb_atom_t windowManagerCheckAtom = XCB_ATOM_NONE;
     std::optional<X11WindowProcess> process;
     xcb_window_t active = XCB_NONE;
+    // 0 while no window manager says it runs, or its process cannot be told.
+    std::uint32_t windowManagerPid = 0;
+    bool windowManagerChanged = false;
     std::optional<LinuxAppIdentity> identity;
     std::optional<RunningApplication> front;
     std::vector<Observer> observers;

@@ -1,9 +1,9 @@
 // The GNOME Shell tests' hand on the focus: activates the window of a given
 // WM class as a click on it would, and leaves the overview doing so. A newly
 // mapped window takes the focus only when mutter's focus-stealing prevention
-// lets it, which depends on timing; the tests must not.
-const {Gio} = imports.gi;
-const Main = imports.ui.main;
+// lets it, which depends on timing; the tests must not. The test wraps it in
+// the format the shell at hand loads (legacy.js or modules.js around it) and
+// gives it metadata naming that shell's release.
 
 const ACTIVATOR_INTERFACE = `
 <node>
@@ -33,8 +33,4 @@ class Activator {
         Main.activateWindow(actor.meta_window);
         return true;
     }
-}
-
-function init() {
-    return new Activator();
 }
