@@ -16,9 +16,13 @@ trap cleanup EXIT
 
 fail() { echo "FAIL on $BRISKO_PLATFORM: $*"; echo "--- brisko's log"; cat "$log" 2>/dev/null; exit 1; }
 
-# Waits up to 10 s for a condition given as a command.
+# How long a condition may take to come true: 10 s, more where a script sets
+# it before sourcing this (a desktop in software emulation is slower).
+settle_seconds=${settle_seconds:-10}
+
+# Waits up to $settle_seconds for a condition given as a command.
 settle() {
-  local deadline=$(( $(date +%s) + 10 ))
+  local deadline=$(( $(date +%s) + settle_seconds ))
   until "$@"; do
     [ "$(date +%s)" -lt "$deadline" ] || fail "timed out waiting for: $*"
     sleep 0.05

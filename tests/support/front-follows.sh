@@ -54,7 +54,7 @@ expect_front() {
   started=$(date +%s%3N)
   "$@" || fail "$name: $* failed"
   returned=$(date +%s%3N)
-  local deadline=$(( $(date +%s) + 10 )) tries=0
+  local deadline=$(( $(date +%s) + settle_seconds )) tries=0
   until line=$(grep "front application:" "$brisko_log" | tail -n +"$((before + 1))" | grep -E "$pattern" | head -n 1) \
       && [ -n "$line" ]; do
     [ "$(date +%s)" -lt "$deadline" ] ||

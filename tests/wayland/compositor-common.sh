@@ -10,7 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/platform-name.sh"
 # that runs a session command ends with it).
 session_script="$work/session.sh"
 cat >"$session_script" <<SCRIPT
-for v in WAYLAND_DISPLAY DISPLAY XAUTHORITY SWAYSOCK DBUS_SESSION_BUS_ADDRESS; do
+for v in WAYLAND_DISPLAY DISPLAY XAUTHORITY SWAYSOCK HYPRLAND_INSTANCE_SIGNATURE DBUS_SESSION_BUS_ADDRESS; do
   [ -n "\${!v-}" ] && printf 'export %s=%q\n' "\$v" "\${!v}"
 done >"$work/session.env.tmp"
 mv "$work/session.env.tmp" "$work/session.env"

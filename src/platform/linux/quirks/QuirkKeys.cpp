@@ -160,6 +160,10 @@ constexpr std::array keys{
     Key{"ModelPressurePad", anyFlag},
     Key{"AttrEventCode", eventCodes<ListKey::toggles>},
     Key{"AttrInputProp", inputProperties<ListKey::toggles>},
+    // Added after libinput 1.28: sid's files use both, and a key unknown here
+    // would drop every quirk of the system.
+    Key{"ModelScrollOnMiddleClick", anyFlag},
+    Key{"AttrIsVirtual", anyFlag},
 };
 
 } // namespace

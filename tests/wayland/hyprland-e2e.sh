@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Brisko under a real Hyprland with XWayland, read from a Lua configuration:
+# Brisko follows the focus through Hyprland's event and request sockets (not
+# XWayland alone) from a stand-in Resolve (an X11 client) to a native Wayland
+# window and back, each moved by Hyprland's own focus dispatcher, to nothing
+# once both are closed, to a native editor known by its app id and its
+# process, and to an empty workspace while an X11 window had the focus.
+# Hyprland draws only through a DRM device; hyprland-vm-e2e.sh gives it the
+# test VM's.
+#   hyprland-e2e.sh ARTIFACTS BRISKO STANDIN_WINDOW WAYLAND_STANDIN STATUS_NOTIFIER_WATCHER
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/session-user.sh"
+rerun_as_session_user "$1" "$2" "$3" "$4" "$5"
+artifacts=$1 brisko=$2 standin=$3 wayland_standin=$4 watcher=$5
+command -v Hyprland >/dev/null || { echo "Hyprland is not installed"; exit 77; }
+# Windows and Brisko take seconds to start in software emulation.
+settle_seconds=60
+brisko_log_rules="brisko.focus=true;brisko.compositor=true"
+source "$here/../support/e2e-common.sh"
+# Hyprland names its sockets' folder after a 60-character instance signature,
+# and a socket's path must fit in 108 bytes: the runtime folder is as short as
+# a login's /run/user/UID, or Hyprland opens no sockets at all.
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/hypr.XXXXXX)
+trap 'cleanup; rm -rf "$XDG_RUNTIME_DIR"' EXIT
+source "$here/compositor-common.sh"
+
+cat >"$work/hyprland.lua" <<CONFIG
+hl.config({
+    -- Nothing that makes a software renderer labour, and no window of
+    -- Hyprland's own to take the focus.
+    animations = { enabled = false },
+    decoration = { blur = { enabled = false }, shadow = { enabled = false } },
+    misc = { disable_hyprland_logo = true, disable_splash_rendering = true, force_default_wallpaper = 0 },
+    ecosystem = { no_update_news = true, no_donation_nag = true },
+    debug = { disable_logs = false, enable_stdout_logs = true },
+})
+hl.on("hyprland.start", function()
+    hl.exec_cmd("bash $session_script")
+end)
+CONFIG
+# No seat manager runs here: Hyprland opens the GPU's nodes itself.
+LIBSEAT_BACKEND=noop setsid dbus-run-session -- Hyprland --config "$work/hyprland.lua" >"$work/compositor.log" 2>&1 &
+# Its own process group, all of it ended with the test.
+pids+=("-$!")
+enter_session
+[ -n "${HYPRLAND_INSTANCE_SIGNATURE-}" ] || fail "Hyprland gave its session no instance signature"
+version=$(Hyprland --version)
+echo "${version%%$'\n'*}"
+
+# Hyprland's events, stamped as they come, beside Brisko's log: which of the
+# two took the time.
+mkdir -p "$artifacts"
+python3 -u - "$XDG_RUNTIME_DIR/hypr/$HYPRLAND_INSTANCE_SIGNATURE/.socket2.sock" >"$artifacts/hyprland-events.log" <<'LISTENER' &
+import datetime, socket, sys
+events = socket.socket(socket.AF_UNIX)
+events.connect(sys.argv[1])
+for line in events.makefile(encoding="utf-8", errors="replace"):
+    print(datetime.datetime.now().isoformat(timespec="milliseconds"), line, end="")
+LISTENER
+pids+=($!)
+
+# Hyprland's dispatcher, as a user's key binding calls it, in 0.57's Lua.
+# hyprctl gives up on an answer after a few seconds, which a Hyprland drawing
+# in software emulation may take: asked again then.
+dispatch() {
+  local answer try
+  for try in 1 2 3; do
+    answer=$(hyprctl dispatch "$1" 2>&1) && [ "$answer" = ok ] && return 0
+    grep -q "didn't respond in time" <<<"$answer" || break
+  done
+  echo "hyprctl dispatch $1: $answer"
+  return 1
+}
+activate_class() { dispatch "hl.dsp.focus({ window = \"class:^($1)\$\" })"; }
+focus_workspace() { dispatch "hl.dsp.focus({ workspace = $1 })"; }
+
+# The process a front application line names, as "PID".
+front_pid() { grep "front application: ${1//./\\.} pid" "$brisko_log" | tail -n 1 | sed 's/.* pid //'; }
+
+brisko_follows_the_compositor Resolve
+grep -q "following the compositor's focus reports through the Hyprland event socket" "$brisko_log" ||
+  fail "Brisko did not follow Hyprland's event socket"
+[ "$(front_pid com.blackmagic-design.DaVinciResolve)" = "$(standin_pid brisko-resolve)" ] ||
+  fail "Resolve's process is not the stand-in's"
+
+# A native window's process is known from Hyprland's request socket alone.
+expect_front "Kdenlive opens natively" org.kde.kdenlive \
+  start_standin kdenlive env QT_QPA_PLATFORM=wayland "$wayland_standin" org.kde.kdenlive
+[ "$(front_pid org.kde.kdenlive)" = "$(standin_pid kdenlive)" ] || fail "Kdenlive's process is not the stand-in's"
+nudge="activate_class Resolve" expect_front "Resolve opens again" resolve start_standin resolve-again "$standin" --managed
+expect_front "an empty workspace" none focus_workspace 2
+finish
