@@ -3,13 +3,14 @@
 # by sway at login as an autostart entry would be: the front application
 # follows focus from a stand-in Resolve (an X11 client) to a native Wayland
 # window, back, and to an empty workspace; the time from each focus command to
-# Brisko's log line is recorded.
-#   sway-e2e.sh ARTIFACTS BRISKO STANDIN_WINDOW WAYLAND_STANDIN
+# Brisko's log line is recorded. The tray opens the panel, and Escape on the
+# session's keyboard puts it away.
+#   sway-e2e.sh ARTIFACTS BRISKO STANDIN_WINDOW WAYLAND_STANDIN VIRTUAL_KEYBOARD
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/session-user.sh"
-rerun_as_session_user "$1" "$2" "$3" "$4"
-artifacts=$1 brisko=$2 standin=$3 wayland_standin=$4
+rerun_as_session_user "$1" "$2" "$3" "$4" "$5"
+artifacts=$1 brisko=$2 standin=$3 wayland_standin=$4 virtual_keyboard=$5
 command -v sway >/dev/null || { echo "SKIP on $BRISKO_PLATFORM: sway is not installed"; exit 77; }
 source "$here/../support/e2e-common.sh"
 brisko_log_rules='brisko.focus.info=true;brisko.app.info=true'
@@ -31,6 +32,8 @@ WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
 # Its own process group, all of it ended with the test.
 pids+=("-$!")
 enter_session
+# The session's keyboard, held for the whole session as a user's is.
+start_standin keyboard "$virtual_keyboard"
 settle grep -q "tray icon shown" "$brisko_log"
 
 expect_front "an X11 Resolve takes the focus" resolve start_standin resolve "$standin" --managed
@@ -44,33 +47,26 @@ expect_front "Kdenlive opens natively" org.kde.kdenlive \
 expect_front "Shotcut opens natively" org.shotcut.Shotcut \
   start_standin shotcut env QT_QPA_PLATFORM=wayland "$wayland_standin" org.shotcut.Shotcut
 
-# The bar's tray opens the panel; it takes the keyboard, and Escape, pressed
-# on a keyboard of the compositor's own (wlrctl's virtual keyboard, as a user's
-# key press arrives; where there is no wlrctl, Debian 12, through XTEST into
-# XWayland), puts it away. sway 1.12 (wlroots 0.20) gives the panel
-# no keyboard: a known fault, reported without failing, and failing once the
-# panel goes away after all.
+# The bar's tray opens the panel; it takes the keyboard, and Escape pressed on
+# the session's keyboard puts it away, with Brisko and XWayland still there
+# (a panel that is gone because XWayland crashed is no panel put away).
 item=$(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
   -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
   grep -oE "'[^']+'" | head -n 1 | tr -d "'")
 [ -n "$item" ] || fail "Brisko's icon is not in the bar's tray"
 panel_visible() { [ -n "$(xdotool search --onlyvisible --name '^Brisko$' 2>/dev/null)" ]; }
+panel_put_away() { xdotool search --name '^Brisko$' >/dev/null 2>&1 && ! panel_visible; }
 gdbus call --session -d "${item%%/*}" -o "/${item#*/}" -m org.kde.StatusNotifierItem.Activate 600 10 >/dev/null
 settle panel_visible
-sway_version=$(sway --version | grep -oE '[0-9]+\.[0-9]+' | head -n 1)
-keyboard_known_fault=$(printf '1.12\n%s\n' "$sway_version" | sort -V | head -n 1)
-# Pressed again while the panel stays, as a user would: the panel may take the
-# keyboard a moment after it shows.
+# Pressed again while the panel stays, as a user would: X shows the panel
+# before the compositor has mapped it and given it the keyboard.
+pressed() { [ "$(grep -cx 'pressed KEY_ESC' "$work/keyboard.out")" -ge "$1" ]; }
 put_away=no
 for press in 1 2 3 4 5 6; do
-  if command -v wlrctl >/dev/null; then wlrctl keyboard type $'\e'; else xdotool key Escape; fi
-  timeout 0.5 bash -c "while xdotool search --onlyvisible --name '^Brisko\$' >/dev/null 2>&1; do sleep 0.05; done" &&
+  echo KEY_ESC >"$work/keyboard.in"
+  settle pressed "$press"
+  timeout 0.5 bash -c "$(declare -f panel_visible panel_put_away); until panel_put_away; do sleep 0.05; done" &&
     { put_away=yes; break; }
 done
-if [ "$keyboard_known_fault" = 1.12 ]; then
-  [ "$put_away" = no ] || fail "Escape put the panel away on sway $sway_version: the known fault is gone, unmark it"
-  echo "KNOWN FAULT on $BRISKO_PLATFORM (sway $sway_version): the panel has no keyboard, Escape leaves it open"
-else
-  [ "$put_away" = yes ] || fail "Escape did not put the panel away on sway $sway_version"
-fi
+[ "$put_away" = yes ] || fail "Escape did not put the panel away on sway $(sway --version | grep -oE '[0-9.]+' | head -n 1)"
 finish
