@@ -40,6 +40,17 @@ start_mutter() {
   enter_session
 }
 
+# Moves the focus as a taskbar does, through the wlroots window list, to the
+# window whose app id is APP_ID in any case: an X11 window's app id is the
+# instance of its WM_CLASS ("resolve", "Resolve") under labwc 0.8, the class
+# under labwc 0.20.
+#   focus_toplevel APP_ID
+focus_toplevel() {
+  local app_id
+  app_id=$(wlrctl toplevel list | sed -E 's/: .*//' | grep -ixF "$1" | head -n 1)
+  [ -n "$app_id" ] && wlrctl toplevel focus "app_id:$app_id"
+}
+
 keep_artifacts() {
   mkdir -p "$artifacts"
   local file

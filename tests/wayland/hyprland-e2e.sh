@@ -5,7 +5,7 @@
 # window and back, each moved by Hyprland's own focus dispatcher, to nothing
 # once both are closed, to a native editor known by its app id and its
 # process, and to an empty workspace while an X11 window had the focus.
-# Hyprland draws only through a DRM device; hyprland-vm-e2e.sh gives it the
+# Hyprland draws only through a DRM device; compositor-vm-e2e.sh gives it the
 # test VM's.
 #   hyprland-e2e.sh ARTIFACTS BRISKO STANDIN_WINDOW WAYLAND_STANDIN STATUS_NOTIFIER_WATCHER
 set -euo pipefail

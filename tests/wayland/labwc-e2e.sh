@@ -27,13 +27,6 @@ pids+=("-$!")
 enter_session
 echo "$(labwc --version) on $BRISKO_PLATFORM"
 
-# labwc gives an X11 window the instance of its WM_CLASS ("resolve",
-# "Resolve") as its app id (0.8) or the class (0.20): the window is found
-# whichever case its app id has.
-activate_class() {
-  local app_id
-  app_id=$(wlrctl toplevel list | sed -E 's/: .*//' | grep -ixF "$1" | head -n 1)
-  [ -n "$app_id" ] && wlrctl toplevel focus "app_id:$app_id"
-}
+activate_class() { focus_toplevel "$1"; }
 brisko_follows_the_compositor Resolve
 finish
