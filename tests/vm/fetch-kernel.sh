@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure CACHE_DIR/kernel holds Debian's generic kernel and the modules a
-# test VM loads (input, virtio, 9p, overlay), laid out as /lib/modules with a
+# test VM loads (input, virtio, 9p, overlay, and uhid with the HID drivers
+# that make real mice and touchpads of its devices), laid out as /lib/modules with a
 # modules.dep, so the guest's modprobe loads each with its dependencies. The
 # package is downloaded and unpacked here, never installed.
 #
@@ -11,7 +12,8 @@ set -euo pipefail
 
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
 kernel="$cache/kernel"
-[ -f "$kernel/vmlinuz" ] && [ -n "$(ls "$kernel"/lib/modules/*/modules.dep 2>/dev/null)" ] && exit 0
+[ -f "$kernel/vmlinuz" ] && [ -n "$(ls "$kernel"/lib/modules/*/modules.dep 2>/dev/null)" ] &&
+  [ -n "$(ls "$kernel"/lib/modules/*/kernel/drivers/hid/uhid.ko* 2>/dev/null)" ] && exit 0
 
 # The generic kernel: the cloud kernel has no uinput.
 package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/{print $2; exit}')
@@ -26,7 +28,11 @@ dpkg-deb --fsys-tarfile "$download/$package"_*.deb | tar -x -C "$kernel.tmp" --w
   './boot/vmlinuz-*' './lib/modules/*/modules.order' './lib/modules/*/modules.builtin' \
   './lib/modules/*/kernel/drivers/input/evdev.ko' './lib/modules/*/kernel/drivers/input/misc/uinput.ko' \
   './lib/modules/*/kernel/drivers/virtio/*' './lib/modules/*/kernel/net/9p/*' './lib/modules/*/kernel/fs/9p/*' \
-  './lib/modules/*/kernel/fs/netfs/*' './lib/modules/*/kernel/fs/fscache/*' './lib/modules/*/kernel/fs/overlayfs/*'
+  './lib/modules/*/kernel/fs/netfs/*' './lib/modules/*/kernel/fs/fscache/*' './lib/modules/*/kernel/fs/overlayfs/*' \
+  './lib/modules/*/kernel/drivers/hid/hid.ko*' './lib/modules/*/kernel/drivers/hid/uhid.ko*' \
+  './lib/modules/*/kernel/drivers/hid/hid-generic.ko*' './lib/modules/*/kernel/drivers/hid/hid-multitouch.ko*' \
+  './lib/modules/*/kernel/drivers/hid/hid-logitech-hidpp.ko*' './lib/modules/*/kernel/drivers/hid/usbhid/usbhid.ko*' \
+  './lib/modules/*/kernel/drivers/usb/core/usbcore.ko*' './lib/modules/*/kernel/drivers/usb/common/usb-common.ko*'
 mv "$kernel.tmp"/boot/vmlinuz-* "$kernel.tmp/vmlinuz"
 rmdir "$kernel.tmp/boot"
 version=$(basename "$(ls -d "$kernel.tmp"/lib/modules/*)")

@@ -4,7 +4,8 @@
 # layer of the desktop packages this machine lacks (udev, Xorg with the dummy
 # video and libinput input drivers, a window manager, libinput's tools). Runs
 # one command inside as root, in the current folder, and exits with its status.
-# The kernel's evdev and uinput are loaded; nothing else runs until the command
+# The kernel's evdev, uinput, uhid and the HID drivers of the devices the tests
+# make through uhid are loaded; nothing else runs until the command
 # starts it (tests/vm/guest/desktop.sh starts udev and a desktop).
 #
 #   run-in-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]
@@ -49,7 +50,9 @@ cat > "$root/init" <<'INIT'
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
-for module in virtio_pci 9pnet_virtio 9p overlay evdev uinput; do modprobe "$module"; done
+for module in virtio_pci 9pnet_virtio 9p overlay evdev uinput uhid hid-generic hid-multitouch hid-logitech-hidpp; do
+  modprobe "$module"
+done
 p9='trans=virtio,version=9p2000.L,msize=262144'
 mount -t 9p -o "$p9,ro,cache=loose" hostroot /host
 mount -t 9p -o "$p9,ro,cache=loose" layer /layer
