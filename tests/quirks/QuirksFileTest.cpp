@@ -70,6 +70,8 @@ const Case cases[] = {
     {"LaterLibinputEventCodes", withLine("AttrEventCode=-ABS_X;+BTN_LEFT;-EV_KEY:0x110"), true},
     {"LaterLibinputInputProperties", withLine("AttrInputProp=+INPUT_PROP_BUTTONPAD;-0x0"), true},
     {"LaterLibinputModel", withLine("ModelPressurePad=1"), true},
+    {"LaterLibinputVirtualDevice", "[A]\nMatchUniq=brisko-copy\nAttrIsVirtual=0\n", true},
+    {"LaterLibinputScrollOnMiddleClick", withLine("ModelScrollOnMiddleClick=1"), true},
 
     {"EmptyFile", "", false},
     {"OnlyComments", "# nothing\n", false},
