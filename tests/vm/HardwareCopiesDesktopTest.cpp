@@ -1,13 +1,14 @@
-// What the desktop's libinput makes of a hardware mouse, and of Brisko's copy
-// of it: the same clicks and the same scrolling. The mice are made through
-// uhid with real hardware's report descriptors, so the kernel's own HID
-// drivers make their nodes and libinput takes them for hardware, with the
-// button debouncing and the wheel's filtering it gives hardware; Brisko's tap
-// takes each and makes its copy through uinput. Each case plays the same hand
-// on the mouse twice, with libinput reading the mouse alone and then the copy,
-// and both must come out as libinput treats the hardware: a switch that
-// bounces clicks once, a wheel touched from rest does not scroll, and a whole
-// detent does.
+// What the desktop's libinput makes of hardware mice and touchpads, and of
+// Brisko's copies of them: the same clicks and the same scrolling. The
+// devices are made through uhid with real hardware's report descriptors, so
+// the kernel's own HID drivers make their nodes and libinput takes them for
+// hardware, with the button debouncing and the wheel filtering it gives
+// hardware; Brisko's tap takes each and makes its copy through uinput. Each
+// case plays the same hand twice, with libinput reading the device alone and
+// then the copy, and both must come out as libinput treats the hardware: a
+// mouse switch that bounces clicks once, a wheel touched from rest does not
+// scroll, a whole detent does; a touchpad's swipe scrolls and its button
+// clicks once.
 // Run inside the VM by hardware-session.sh:
 //   hardware_copies_desktop_tests PACKAGE_FILES COPY_PROPERTIES_PROGRAM
 // (tests/vm/guest/package-files.sh and the built brisko-copy-properties)
@@ -36,16 +37,23 @@
 using namespace std::chrono_literals;
 using GuestShell::output;
 using GuestShell::run;
+using HidHardware::Finger;
 using HidHardware::Mouse;
+using HidHardware::Touchpad;
 
 namespace {
+
+void wait(std::chrono::milliseconds time)
+{
+    std::this_thread::sleep_for(time);
+}
 
 // The hand on a mouse, report by report, in real time: the kernel stamps
 // each report as it arrives, and libinput's debouncing and wheel filtering go
 // by those stamps.
-class Hand {
+class MouseHand {
 public:
-    Hand(UhidDevice& played, const Mouse& kind)
+    MouseHand(UhidDevice& played, const Mouse& kind)
         : device(played)
         , mouse(kind)
     {
@@ -58,11 +66,10 @@ public:
     {
         for (int i = 0; i < units; ++i) {
             send(held, 0, 1);
-            std::this_thread::sleep_for(apart);
+            wait(apart);
         }
     }
     void nudgePointer() { send(held, 1, 0); }
-    void wait(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
 private:
     static constexpr std::uint16_t left = 0x01;
@@ -78,50 +85,149 @@ private:
     std::uint16_t held = 0;
 };
 
-struct Case {
+// Fingers on a touchpad, reported every 7 ms as the pad scans them.
+class PadHand {
+public:
+    PadHand(UhidDevice& played, const Touchpad& kind)
+        : device(played)
+        , pad(kind)
+    {
+    }
+
+    // Fingers side by side, `apart` millimetres, come down at the pad's centre.
+    void land(int count, int apart)
+    {
+        fingers.clear();
+        for (int i = 0; i < count; ++i)
+            fingers.push_back({pad.centre.x + (i * 2 - count + 1) * apart * pad.unitsPerMillimetre / 2, pad.centre.y});
+        scan(3);
+    }
+    // The fingers move together, evenly, over `frames` scans.
+    void glide(int rightMillimetres, int downMillimetres, int frames)
+    {
+        const std::vector<Finger> from = fingers;
+        for (int frame = 1; frame <= frames; ++frame) {
+            for (std::size_t i = 0; i < fingers.size(); ++i) {
+                fingers[i].x = from[i].x + rightMillimetres * pad.unitsPerMillimetre * frame / frames;
+                fingers[i].y = from[i].y + downMillimetres * pad.unitsPerMillimetre * frame / frames;
+            }
+            scan(1);
+        }
+    }
+    void press() { buttonDown = true, scan(1); }
+    void release() { buttonDown = false, scan(1); }
+    void rest(int frames) { scan(frames); }
+    void lift()
+    {
+        fingers.clear();
+        scan(1);
+    }
+    void nudgePointer()
+    {
+        land(1, 0);
+        glide(3, 0, 10);
+        lift();
+    }
+
+private:
+    void scan(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            // The pad counts its scan time in 100 µs.
+            scanTime += 70;
+            device.send(pad.report(fingers, buttonDown, scanTime));
+            wait(7ms);
+        }
+    }
+
+    UhidDevice& device;
+    const Touchpad& pad;
+    std::vector<Finger> fingers;
+    bool buttonDown = false;
+    int scanTime = 0;
+};
+
+// What libinput makes of a case on the hardware.
+struct Expected {
+    int presses = 0;
+    int releases = 0;
+    bool wheelScrolls = false;
+    bool fingerScrolls = false;
+};
+
+struct MouseCase {
     std::string what;
     Mouse (*mouse)();
-    std::function<void(Hand&)> act;
-    // What libinput makes of it on the hardware.
-    int presses;
-    int releases;
-    bool scrolls;
+    std::function<void(MouseHand&)> act;
+    Expected expected;
+};
+
+struct PadCase {
+    std::string what;
+    Touchpad (*pad)();
+    std::function<void(PadHand&)> act;
+    Expected expected;
 };
 
 // A worn switch: it opens for 3 ms before it closes for good, so the mouse
 // reports press, release, press within 6 ms (libinput's debouncing takes
 // such a bounce, within its 25 ms, for one press).
-void bouncingClick(Hand& hand)
+void bouncingClick(MouseHand& hand)
 {
     hand.press();
-    hand.wait(3ms);
+    wait(3ms);
     hand.release();
-    hand.wait(3ms);
+    wait(3ms);
     hand.press();
-    hand.wait(120ms);
+    wait(120ms);
     hand.release();
 }
 
-void cleanClick(Hand& hand)
+void cleanClick(MouseHand& hand)
 {
     hand.press();
-    hand.wait(120ms);
+    wait(120ms);
     hand.release();
 }
 
-const std::vector<Case> cases{
-    {"a click", HidHardware::microsoftTransceiver, cleanClick, 1, 1, false},
-    {"a click whose switch bounces for 3 ms", HidHardware::microsoftTransceiver, bouncingClick, 1, 1, false},
+const std::vector<MouseCase> mouseCases{
+    {"a click", HidHardware::microsoftTransceiver, cleanClick, {.presses = 1, .releases = 1}},
+    {"a click whose switch bounces for 3 ms", HidHardware::microsoftTransceiver, bouncingClick,
+     {.presses = 1, .releases = 1}},
     {"the resting wheel touched by 1/12 of a detent", HidHardware::microsoftTransceiver,
-     [](Hand& hand) { hand.turn(1, 20ms); }, 0, 0, false},
-    {"the wheel rolled a whole detent", HidHardware::microsoftTransceiver, [](Hand& hand) { hand.turn(12, 8ms); },
-     0, 0, true},
-    {"a click whose switch bounces for 3 ms", HidHardware::mxMaster3, bouncingClick, 1, 1, false},
+     [](MouseHand& hand) { hand.turn(1, 20ms); }, {}},
+    {"the wheel rolled a whole detent", HidHardware::microsoftTransceiver,
+     [](MouseHand& hand) { hand.turn(12, 8ms); }, {.wheelScrolls = true}},
+    {"a click whose switch bounces for 3 ms", HidHardware::mxMaster3, bouncingClick, {.presses = 1, .releases = 1}},
     // ModelScrollOnMiddleClick (libinput 1.30 on) keeps the MX Master's wheel
     // accumulating from rest for any movement; older libinput always did.
     {"the resting wheel turned by 5/15 of a detent", HidHardware::mxMaster3,
-     [](Hand& hand) { hand.turn(5, 20ms); }, 0, 0, false},
-    {"the wheel rolled a whole detent", HidHardware::mxMaster3, [](Hand& hand) { hand.turn(15, 8ms); }, 0, 0, true},
+     [](MouseHand& hand) { hand.turn(5, 20ms); }, {}},
+    {"the wheel rolled a whole detent", HidHardware::mxMaster3, [](MouseHand& hand) { hand.turn(15, 8ms); },
+     {.wheelScrolls = true}},
+};
+
+// A touchpad's copy stands for hardware as well; libinput never debounced a
+// touchpad's button, on the hardware or on a copy.
+const std::vector<PadCase> padCases{
+    {"two fingers swipe down", HidHardware::dellTouchpad,
+     [](PadHand& hand) {
+         hand.land(2, 20);
+         hand.glide(0, 20, 40);
+         hand.lift();
+     },
+     {.fingerScrolls = true}},
+    {"a finger clicks the pad", HidHardware::dellTouchpad,
+     [](PadHand& hand) {
+         hand.land(1, 0);
+         hand.rest(10);
+         hand.press();
+         hand.rest(15);
+         hand.release();
+         hand.rest(5);
+         hand.lift();
+     },
+     {.presses = 1, .releases = 1}},
 };
 
 std::string firstLine(const std::filesystem::path& path)
@@ -155,30 +261,105 @@ struct Outcome {
     LibinputLog::Summary summary;
 };
 
-// libinput reading one node while the hand plays on the mouse. A nudge of
-// the pointer closes the run: once libinput shows it, it has shown all that
-// came before, and its 25 ms timers have long run out.
-Outcome play(const std::string& node, Hand& hand, const Case& row, const std::string& log)
+// libinput reading one node while the hand plays. A nudge of the pointer
+// closes the run: once libinput shows it, it has shown all that came before,
+// and its 25 ms timers have long run out.
+Outcome play(const std::string& node, const std::function<void()>& act, const std::function<void()>& nudge,
+             const std::string& log)
 {
     LibinputLog::DebugEvents events(node, LibinputLog::Reading::verbose, log);
     Outcome outcome;
     if (!events.waitUntilReading(60s))
         return outcome;
     // The wheel comes to rest in libinput's eyes after 500 ms without movement.
-    hand.wait(700ms);
-    row.act(hand);
-    hand.wait(300ms);
-    hand.nudgePointer();
+    wait(700ms);
+    act();
+    wait(300ms);
+    nudge();
     outcome.read = eventually(30s, [&] { return events.summary().motion > 0; });
     outcome.summary = events.summary();
     return outcome;
 }
 
+bool matches(const Outcome& outcome, const Expected& expected)
+{
+    const LibinputLog::Summary& seen = outcome.summary;
+    return outcome.read && seen.buttons == expected.presses && seen.releases == expected.releases
+        && (seen.wheelScrolls > 0) == expected.wheelScrolls && (seen.verticalScrolls > 0) == expected.fingerScrolls;
+}
+
 std::string counts(const LibinputLog::Summary& summary)
 {
     return "presses " + std::to_string(summary.buttons) + ", releases " + std::to_string(summary.releases)
-         + ", scrolls " + std::to_string(summary.wheelScrolls);
+         + ", wheel scrolls " + std::to_string(summary.wheelScrolls) + ", finger scrolls "
+         + std::to_string(summary.verticalScrolls);
 }
+
+std::string describe(const Expected& expected)
+{
+    return "expected presses " + std::to_string(expected.presses) + ", releases " + std::to_string(expected.releases)
+         + (expected.wheelScrolls ? ", wheel scrolls" : ", no wheel scroll")
+         + (expected.fingerScrolls ? ", finger scrolls" : ", no finger scroll");
+}
+
+class Suite {
+public:
+    explicit Suite(std::string logs)
+        : logDirectory(std::move(logs))
+        , where(platform())
+    {
+    }
+
+    void verdict(bool ok, const std::string& what)
+    {
+        (ok ? passed : failed) += 1;
+        std::cout << (ok ? "PASS " : "FAIL ") << "[" << where << "] " << what << std::endl;
+    }
+
+    // The case played on the device's node alone, then on the copy Brisko's
+    // tap makes of it.
+    void judge(const std::string& name, const std::string& node, const std::function<void()>& act,
+               const std::function<void()>& nudge, const Expected& expected)
+    {
+        const std::string prefix = logDirectory + "/hardware-" + std::to_string(++cases);
+        const Outcome alone = play(node, act, nudge, prefix + "-alone.log");
+
+        auto services = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
+        auto worker = TapWorker::create(services);
+        if (!worker->start()) {
+            verdict(false, name + ": Brisko's tap started");
+            return;
+        }
+        const std::string kernelName = firstLine("/sys/class/input/" + InputNodes::sysname(node) + "/device/name");
+        const bool taken = eventually(10s, [&] { return !InputNodes::copyOf(kernelName).empty(); });
+        run("udevadm settle --timeout=60");
+        const Outcome copied = taken ? play(InputNodes::copyOf(kernelName), act, nudge, prefix + "-copy.log") : Outcome{};
+        worker->stop();
+
+        verdict(matches(alone, expected), name + ", without Brisko: "
+                                              + (alone.read ? counts(alone.summary) : "libinput read nothing") + " ("
+                                              + describe(expected) + ")");
+        verdict(taken && matches(copied, expected),
+                name + ", through Brisko's copy: "
+                    + (!taken ? "not taken" : copied.read ? counts(copied.summary) : "libinput read nothing") + " ("
+                    + describe(expected) + ")");
+    }
+
+    int finish()
+    {
+        std::cout << passed << " passed, " << failed << " failed\n";
+        return failed == 0 ? 0 : 1;
+    }
+
+    const std::string& platformName() const { return where; }
+
+private:
+    const std::string logDirectory;
+    const std::string where;
+    int passed = 0;
+    int failed = 0;
+    int cases = 0;
+};
 
 } // namespace
 
@@ -188,68 +369,46 @@ int main(int argc, char** argv)
         std::cerr << "usage: hardware_copies_desktop_tests PACKAGE_FILES COPY_PROPERTIES_PROGRAM\n";
         return 2;
     }
-    int passed = 0;
-    int failed = 0;
-    const std::string where = platform();
-    const auto verdict = [&](bool ok, const std::string& what) {
-        (ok ? passed : failed) += 1;
-        std::cout << (ok ? "PASS " : "FAIL ") << "[" << where << "] " << what << std::endl;
-    };
-    std::cout << "      " << where << ", " << output("libinput --version") << std::flush;
+    Suite suite(std::getenv("VM_LOGS") ? std::getenv("VM_LOGS") : "/vm-out");
+    std::cout << "      " << suite.platformName() << ", libinput " << output("libinput --version") << std::flush;
     // What real parents give the originals: udev's bus from the USB path.
     std::ofstream("/etc/udev/rules.d/60-zz-test-parents.rules")
         << R"(SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_BUS}=="", ATTRS{phys}=="usb-*", ENV{ID_BUS}="usb")" << '\n';
     if (!run("udevadm control --reload-rules") || !run(std::string(argv[1]) + " install " + argv[2])) {
-        verdict(false, "the package's files installed");
+        suite.verdict(false, "the package's files installed");
         return 1;
     }
-    const std::string logs = std::getenv("VM_LOGS") ? std::getenv("VM_LOGS") : "/vm-out";
-    int caseNumber = 0;
-    for (const Case& row : cases) {
-        ++caseNumber;
+    for (const MouseCase& row : mouseCases) {
         const Mouse mouse = row.mouse();
         const std::string name = mouse.description.name + ": " + row.what;
         UhidDevice device(mouse.description);
         const std::string node = device.node();
         if (node.empty()) {
-            verdict(false, name + ": the kernel's driver made no node");
+            suite.verdict(false, name + ": the kernel's driver made no node");
             continue;
         }
         run("udevadm settle --timeout=60");
         if (mouse.firmware && !eventually(30s, [&] { return mouse.firmware->highResolutionWheel(); })) {
-            verdict(false, name + ": the kernel switched the wheel to high resolution");
+            suite.verdict(false, name + ": the kernel switched the wheel to high resolution");
             continue;
         }
-        Hand hand(device, mouse);
-        const std::string prefix = logs + "/hardware-" + std::to_string(caseNumber);
-        const Outcome alone = play(node, hand, row, prefix + "-alone.log");
-
-        auto services = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
-        auto worker = TapWorker::create(services);
-        if (!worker->start()) {
-            verdict(false, name + ": Brisko's tap started");
+        MouseHand hand(device, mouse);
+        suite.judge(name, node, [&] { row.act(hand); }, [&] { hand.nudgePointer(); }, row.expected);
+    }
+    for (const PadCase& row : padCases) {
+        const Touchpad pad = row.pad();
+        const std::string name = pad.description.name + ": " + row.what;
+        UhidDevice device(pad.description);
+        // hid-multitouch makes the pad's node and one for the mouse it also is.
+        const std::string node = device.node(" Touchpad");
+        if (node.empty()) {
+            suite.verdict(false, name + ": the kernel's driver made no touchpad node");
             continue;
         }
-        const std::string kernelName = firstLine("/sys/class/input/" + InputNodes::sysname(node) + "/device/name");
-        const bool taken = eventually(10s, [&] { return !InputNodes::copyOf(kernelName).empty(); });
         run("udevadm settle --timeout=60");
-        const Outcome copied =
-            taken ? play(InputNodes::copyOf(kernelName), hand, row, prefix + "-copy.log") : Outcome{};
-        worker->stop();
-
-        const auto matches = [&](const Outcome& outcome) {
-            return outcome.read && outcome.summary.buttons == row.presses && outcome.summary.releases == row.releases
-                && (outcome.summary.wheelScrolls > 0) == row.scrolls;
-        };
-        const std::string expected = "expected presses " + std::to_string(row.presses) + ", releases "
-                                   + std::to_string(row.releases) + (row.scrolls ? ", scrolls" : ", no scroll");
-        verdict(matches(alone), name + ", without Brisko: " + (alone.read ? counts(alone.summary) : "libinput read nothing") + " (" + expected + ")");
-        verdict(taken && matches(copied),
-                name + ", through Brisko's copy: "
-                    + (!taken ? "not taken" : copied.read ? counts(copied.summary) : "libinput read nothing") + " ("
-                    + expected + ")");
+        PadHand hand(device, pad);
+        suite.judge(name, node, [&] { row.act(hand); }, [&] { hand.nudgePointer(); }, row.expected);
     }
     run(std::string(argv[1]) + " remove");
-    std::cout << passed << " passed, " << failed << " failed\n";
-    return failed == 0 ? 0 : 1;
+    return suite.finish();
 }

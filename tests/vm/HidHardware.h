@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Real devices as their HID report descriptors describe them, for making
 // through uhid, each with the reports it sends. Where each figure comes
@@ -30,5 +31,26 @@ Mouse microsoftTransceiver();
 // Logitech's MX Master 3 over Bluetooth LE (hid-logitech-hidpp), whose
 // wheel the kernel switches to high resolution over HID++: 15 units a detent.
 Mouse mxMaster3();
+
+// A finger on a touchpad, in the pad's own units.
+struct Finger {
+    int x = 0;
+    int y = 0;
+};
+
+// A Windows Precision Touchpad that reports up to three fingers a report.
+struct Touchpad {
+    UhidDevice::Description description;
+    // One report: the fingers on the pad (the first `Finger`s; their order is
+    // their contact id), whether its button is down, and the scan time in the
+    // pad's units of 100 µs.
+    UhidDevice::Report (*report)(const std::vector<Finger>& fingers, bool button, int scanTime);
+    int unitsPerMillimetre = 1;
+    Finger centre;
+};
+
+// The Synaptics clickpad (I2C 06cb:75db) of a Dell laptop (hid-multitouch):
+// three fingers, 102 x 62 mm.
+Touchpad dellTouchpad();
 
 } // namespace HidHardware
