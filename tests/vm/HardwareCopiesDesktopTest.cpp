@@ -333,7 +333,10 @@ public:
         const std::string kernelName = firstLine("/sys/class/input/" + InputNodes::sysname(node) + "/device/name");
         const bool taken = eventually(10s, [&] { return !InputNodes::copyOf(kernelName).empty(); });
         run("udevadm settle --timeout=60");
-        const Outcome copied = taken ? play(InputNodes::copyOf(kernelName), act, nudge, prefix + "-copy.log") : Outcome{};
+        const std::string copy = taken ? InputNodes::copyOf(kernelName) : std::string();
+        if (taken)
+            run("libinput quirks list " + copy + " > " + prefix + "-copy-quirks.txt 2>&1");
+        const Outcome copied = taken ? play(copy, act, nudge, prefix + "-copy.log") : Outcome{};
         worker->stop();
 
         verdict(matches(alone, expected), name + ", without Brisko: "
@@ -378,6 +381,13 @@ int main(int argc, char** argv)
         suite.verdict(false, "the package's files installed");
         return 1;
     }
+    // The package's postinst puts the copies' quirk in place exactly where
+    // this libinput knows its keys.
+    const bool knowsKeys = run("grep -qF AttrIsVirtual \"$(readlink -f /usr/lib/*/libinput.so.10)\"");
+    const bool quirkInPlace = std::filesystem::exists("/usr/share/libinput/09-brisko-copies.quirks");
+    suite.verdict(quirkInPlace == knowsKeys, std::string("the copies' quirk is ") + (quirkInPlace ? "" : "not ")
+                                                 + "in libinput's folder; libinput " + (knowsKeys ? "knows" : "does not know")
+                                                 + " AttrIsVirtual");
     for (const MouseCase& row : mouseCases) {
         const Mouse mouse = row.mouse();
         const std::string name = mouse.description.name + ": " + row.what;
