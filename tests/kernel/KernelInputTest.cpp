@@ -69,9 +69,8 @@ protected:
         worker = TapWorker::create(services, log);
         worker->setFront(resolve);
         ASSERT_TRUE(worker->start());
-        ASSERT_TRUE(eventually([&] { return isGrabbed(mouse.devnode()); }));
+        const auto cloneNode = copyOnceTaken("Test Mouse", mouse.devnode());
         EXPECT_EQ(tap()->grabbedDevices(), std::vector<std::string>{mouse.devnode()});
-        const auto cloneNode = findDevice("Test Mouse", mouse.devnode());
         const auto keysNode = findDevice("Brisko frame keys");
         ASSERT_TRUE(cloneNode && keysNode);
         clone.emplace(*cloneNode);
@@ -94,9 +93,28 @@ protected:
     std::optional<std::string> take(const Touchpad& pad)
     {
         worker->ensureEnabled();
-        if (!eventually([&] { return isGrabbed(pad.devnode()) && findDevice("Test Touchpad", pad.devnode()); }))
-            return std::nullopt;
-        return findDevice("Test Touchpad", pad.devnode());
+        return copyOnceTaken("Test Touchpad", pad.devnode());
+    }
+    // Whether the watchdog let go of DEVNODE within 4 s of a stall and is
+    // done with the copies: it warns once it has let go of the grabs and of
+    // what the copies hold, in that order.
+    bool releasedAfterStall(const std::string& devnode)
+    {
+        return eventually(
+            [&] {
+                const std::lock_guard guard(warningsLock);
+                return !warnings.empty() && !isGrabbed(devnode);
+            },
+            std::chrono::milliseconds(4000));
+    }
+    // The node of the copy of the device NAME at DEVNODE, once the tap holds
+    // both: it grabs a device before it makes the copy, so a grab alone may
+    // be seen before the copy exists.
+    static std::optional<std::string> copyOnceTaken(const std::string& name, const std::string& devnode)
+    {
+        std::optional<std::string> copy;
+        eventually([&] { return isGrabbed(devnode) && (copy = findDevice(name, devnode)).has_value(); });
+        return copy;
     }
 
     Mouse mouse;
@@ -233,8 +251,7 @@ TEST_F(KernelTap, EventsDroppedWhileTheTapIsBusyAreRepairedOnTheCopy)
 {
     Mouse dial("Dial Mouse", true);
     worker->ensureEnabled();
-    ASSERT_TRUE(eventually([&] { return isGrabbed(dial.devnode()); }));
-    const auto copyNode = findDevice("Dial Mouse", dial.devnode());
+    const auto copyNode = copyOnceTaken("Dial Mouse", dial.devnode());
     ASSERT_TRUE(copyNode);
     Reader copy(*copyNode);
 
@@ -297,8 +314,7 @@ TEST_F(KernelTap, StalledTapThreadHasItsGrabsAndTheCopysButtonsReleased)
     ASSERT_EQ(codes(clone->collect()), codes({event(EV_KEY, BTN_LEFT, 1), syn()}));
     log->stallMilliseconds = 5000;
     mouse.rollRight(1); // admission writes the log line, which stalls the tap thread
-    EXPECT_TRUE(eventually([&] { return !isGrabbed(mouse.devnode()); }, std::chrono::milliseconds(4000)))
-        << "the mouse stayed frozen";
+    EXPECT_TRUE(releasedAfterStall(mouse.devnode())) << "the mouse stayed frozen";
     std::array<unsigned char, (KEY_CNT + 7) / 8> copyHolds{};
     ASSERT_GE(::ioctl(clone->fd(), EVIOCGKEY(copyHolds.size()), copyHolds.data()), 0);
     EXPECT_FALSE((copyHolds[BTN_LEFT / 8] >> (BTN_LEFT % 8)) & 1) << "the drag would follow the pointer";
@@ -327,7 +343,7 @@ TEST_F(KernelTap, StalledTapThreadLiftsTheFingersItsTouchpadCopyShows)
     // The first movement admits the gesture, whose log line stalls the tap thread.
     pad.send({event(EV_ABS, ABS_MT_SLOT, 0), event(EV_ABS, ABS_MT_POSITION_X, 1700), event(EV_ABS, ABS_MT_SLOT, 1),
               event(EV_ABS, ABS_MT_POSITION_X, 2100), syn()});
-    EXPECT_TRUE(eventually([&] { return !isGrabbed(pad.devnode()); }, std::chrono::milliseconds(4000)));
+    EXPECT_TRUE(releasedAfterStall(pad.devnode()));
     struct {
         std::uint32_t code = ABS_MT_TRACKING_ID;
         std::array<std::int32_t, 2> ids{};

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -70,8 +71,10 @@ const Case cases[] = {
     {"LaterLibinputEventCodes", withLine("AttrEventCode=-ABS_X;+BTN_LEFT;-EV_KEY:0x110"), true},
     {"LaterLibinputInputProperties", withLine("AttrInputProp=+INPUT_PROP_BUTTONPAD;-0x0"), true},
     {"LaterLibinputModel", withLine("ModelPressurePad=1"), true},
-    {"LaterLibinputVirtualDevice", "[A]\nMatchUniq=brisko-copy\nAttrIsVirtual=0\n", true},
     {"LaterLibinputScrollOnMiddleClick", withLine("ModelScrollOnMiddleClick=1"), true},
+    {"LaterLibinputVirtualOrNot", withLine("AttrIsVirtual=1") + "[B]\nMatchName=*Copy*\nAttrIsVirtual=0\n", true},
+    {"LaterLibinputMxMaster", withLine("ModelLogitechMXMaster3=1"), true},
+    {"LaterLibinputUniq", "[A]\nMatchUniq=brisko-copy\nAttrIsVirtual=0\n", true},
 
     {"EmptyFile", "", false},
     {"OnlyComments", "# nothing\n", false},
@@ -176,6 +179,17 @@ TEST(QuirksDataFolder, WithoutQuirksFilesIsRefused)
               folder.path("data") + ": no quirks files");
     EXPECT_EQ(LibinputQuirks::load(folder.path("missing"), folder.path("none.quirks")).problem(),
               folder.path("missing") + ": no quirks files");
+}
+
+// The files of the libinput installed here, as Brisko reads them at start: a
+// key that a newer libinput brought and this reader does not know would drop
+// every quirk of the system, the side wheels it inverts among them.
+TEST(SystemQuirksFiles, AreTakenWhole)
+{
+    if (!std::filesystem::is_directory("/usr/share/libinput"))
+        GTEST_SKIP() << "no libinput installed here";
+
+    EXPECT_EQ(LibinputQuirks::loadSystem().problem(), "");
 }
 
 } // namespace

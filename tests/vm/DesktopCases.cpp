@@ -1,8 +1,8 @@
 #include "DesktopCases.h"
 
 #include "Eventually.h"
+#include "Verdicts.h"
 
-#include <iomanip>
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -72,26 +72,14 @@ std::string describe(const std::map<std::string, std::string>& received)
 int runDesktopCases(DesktopSession& session, GuestDevices::Keyboard& keyboard, const std::vector<DesktopCase>& cases,
                     std::ostream& out)
 {
-    int passed = 0;
-    int failed = 0;
-    int known = 0;
+    Verdicts verdicts(out);
     for (const DesktopCase& c : cases) {
         std::map<std::string, std::string> received;
-        std::string problems = run(session, keyboard, c, received);
-        std::string verdict = problems.empty() ? "PASS" : "FAIL";
-        if (!c.knownFault.empty()) {
-            verdict = problems.empty() ? "FAIL" : "KNOWN";
-            problems = problems.empty() ? "passes now: drop the mark of " + c.knownFault : c.knownFault + ": " + problems;
-        }
-        (verdict == "PASS" ? passed : verdict == "KNOWN" ? known : failed) += 1;
-        out << std::left << std::setw(6) << verdict << c.what << '\n'
-            << "      received: " << describe(received) << '\n';
-        if (verdict != "PASS")
-            out << "      expected: " << describe(c.received) << '\n' << "      " << problems << '\n';
-        out.flush();
+        const std::string problems = run(session, keyboard, c, received);
+        std::string detail = "received: " + describe(received);
+        if (!problems.empty() || !c.knownFault.empty())
+            detail += "\n      expected: " + describe(c.received) + (problems.empty() ? "" : "\n      " + problems);
+        verdicts.verdict(problems.empty(), c.what, detail, c.knownFault);
     }
-    if (known > 0)
-        out << known << " known faults, each filed\n";
-    out << passed << " passed, " << failed << " failed\n";
-    return failed;
+    return verdicts.finish();
 }

@@ -28,6 +28,7 @@ struct DesktopCase {
 };
 
 // Runs the cases in order, prints a table of what each window received and a
-// closing line "N passed, N failed"; the number of failures.
+// closing line "[PLATFORM] N passed, N failed" (Verdicts); the number of
+// failures.
 int runDesktopCases(DesktopSession& session, GuestDevices::Keyboard& keyboard, const std::vector<DesktopCase>& cases,
                     std::ostream& out);

@@ -20,6 +20,7 @@
 #include "GuestUdev.h"
 #include "InputNodes.h"
 #include "LibinputDeviceList.h"
+#include "Verdicts.h"
 
 #include "platform/linux/input/DeviceClassifier.h"
 #include "platform/linux/input/TakenDevice.h"
@@ -226,12 +227,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
+    Verdicts verdicts(std::cout);
     std::vector<Entry> catalog;
     try {
         std::ifstream file(argv[1]);
         catalog = DeviceCatalog::read(file);
     } catch (const DeviceCatalog::ParseError& error) {
-        std::cout << "FAIL  the catalog: " << error.what() << "\n0 passed, 1 failed\n";
+        verdicts.verdict(false, std::string("the catalog: ") + error.what());
+        verdicts.finish();
         return 1;
     }
     std::vector<std::string> phys;
@@ -245,16 +248,11 @@ int main(int argc, char** argv)
     const std::string packageFiles = argv[2];
     if (!run("udevadm control --reload-rules") || !run(packageFiles + " install " + argv[3])
         || !run("udevadm settle --timeout=60")) {
-        std::cout << "FAIL  udev did not take the test's rules and the package's\n0 passed, 1 failed\n";
+        verdicts.verdict(false, "udev took the test's rules and the package's");
+        verdicts.finish();
         return 1;
     }
 
-    int passed = 0;
-    int failed = 0;
-    const auto verdict = [&](bool ok, const std::string& what) {
-        (ok ? passed : failed) += 1;
-        std::cout << (ok ? "PASS " : "FAIL ") << what << std::endl;
-    };
     const GuestUdev udev;
     int batchNumber = 0;
     for (const std::vector<std::size_t>& batch : batches(catalog)) {
@@ -267,13 +265,13 @@ int main(int argc, char** argv)
                 plugged.push_back({&catalog[i], std::make_unique<GuestDevices::Device>(catalog[i].description)});
             } catch (const std::exception& error) {
                 if (cannot)
-                    std::cout << "SKIP " << catalog[i].shortName << ": " << cannot->reason << std::endl;
+                    verdicts.skip(catalog[i].shortName + ": " + cannot->reason);
                 else
-                    verdict(false, catalog[i].shortName + ": " + error.what());
+                    verdicts.verdict(false, catalog[i].shortName + ": " + error.what());
                 continue;
             }
             if (cannot)
-                verdict(false, catalog[i].shortName + ": uinput makes it now; take it off the table of devices it "
+                verdicts.verdict(false, catalog[i].shortName + ": uinput makes it now; take it off the table of devices it "
                                                       "cannot make");
         }
         run("udevadm settle --timeout=60");
@@ -293,16 +291,16 @@ int main(int argc, char** argv)
             const std::string name = device.entry->shortName + " (" + device.entry->description.name + ")";
             const std::string kind = DeviceClassifier::name(device.kind);
             if (DeviceClassifier::isTaken(device.kind) != device.granted) {
-                verdict(false, name + ": the classifier says " + kind + ", yet the access rule "
+                verdicts.verdict(false, name + ": the classifier says " + kind + ", yet the access rule "
                                    + (device.granted ? "grants it" : "does not grant it"));
                 continue;
             }
             if (!DeviceClassifier::isTaken(device.kind)) {
-                verdict(true, name + ": not taken (" + kind + "), and the access rule grants nothing either");
+                verdicts.verdict(true, name + ": not taken (" + kind + "), and the access rule grants nothing either");
                 continue;
             }
             if (device.taken.probe != TakenDevice::Probe::taken) {
-                verdict(false, name + ": Brisko did not take it (" + kind + ")");
+                verdicts.verdict(false, name + ": Brisko did not take it (" + kind + ")");
                 continue;
             }
             const std::string& original = device.original->devnode();
@@ -322,7 +320,7 @@ int main(int argc, char** argv)
             std::string what = name + ": ";
             for (std::size_t i = 0; i < differences.size(); ++i)
                 what += (i ? "; " : "") + differences[i];
-            verdict(differences.empty(), what + (differences.empty() ? "copy matches (" + kind + ")" : ""));
+            verdicts.verdict(differences.empty(), what + (differences.empty() ? "copy matches (" + kind + ")" : ""));
         }
         plugged.clear();
         run("udevadm settle --timeout=60");
@@ -335,6 +333,5 @@ int main(int argc, char** argv)
     std::cout << "      the sweep took "
               << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()
               << " s under software emulation\n";
-    std::cout << passed << " passed, " << failed << " failed\n";
-    return failed == 0 ? 0 : 1;
+    return verdicts.finish() == 0 ? 0 : 1;
 }

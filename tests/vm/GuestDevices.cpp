@@ -1,5 +1,7 @@
 #include "GuestDevices.h"
 
+#include "GuestShell.h"
+
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 
@@ -40,7 +42,6 @@ Description mxMaster3()
     mouse.product = 0x4082;
     mouse.version = 0x0111;
     mouse.phys = "usb-0000:00:14.0-2/input2:1";
-    mouse.horizontalWheelInverted = true;
     return mouse;
 }
 
@@ -272,7 +273,11 @@ Mouse::Mouse(const Description& description)
     : Device(description)
     , highResolution(std::find(description.relativeAxes.begin(), description.relativeAxes.end(), REL_HWHEEL_HI_RES)
                      != description.relativeAxes.end())
-    , horizontalSign(description.horizontalWheelInverted ? -1 : 1)
+    , horizontalSign(GuestShell::output("libinput quirks list " + devnode() + " 2>/dev/null")
+                             .find("ModelInvertHorizontalScrolling=1")
+                             != std::string::npos
+                         ? -1
+                         : 1)
 {
 }
 

@@ -41,18 +41,16 @@ struct Description {
     // Codes of the other event types a device has (LEDs, switches): type, code.
     std::vector<std::pair<std::uint16_t, std::uint16_t>> otherCodes;
     bool autoRepeat = false;
-    // The kernel reports the side wheel the wrong way round (libinput's quirks
-    // list such mice, and the desktop turns their scrolling back).
-    bool horizontalWheelInverted = false;
     // Touchpads: how often the pad reports while a finger is down.
     std::chrono::microseconds reportPeriod{0};
 };
 
 // A Logitech MX Master 3S over Bluetooth: motion, eight buttons, and both
-// wheels in low and high resolution.
+// wheels in low and high resolution. libinput 1.28 and later list its side
+// wheel as inverted; Debian 12's 1.22 does not (see Mouse).
 Description mxMaster3S();
-// A Logitech MX Master 3 on its USB receiver: as the 3S, but its side wheel
-// comes through the kernel inverted.
+// A Logitech MX Master 3 on its USB receiver: as the 3S, and every libinput
+// here lists its side wheel as inverted.
 Description mxMaster3();
 // A Logitech G502 gaming mouse: a tilt wheel in whole steps, no high resolution.
 Description g502();
@@ -103,6 +101,11 @@ input_event event(std::uint16_t type, std::uint16_t code, std::int32_t value);
 // What a user does with a mouse, as its driver reports it: one frame a notch,
 // high resolution (where the mouse has it) first and the low-resolution step
 // when a whole detent is reached (120 units a detent).
+// A mouse's side wheel comes through the kernel the wrong way round for the
+// mice the desktop's libinput lists so (ModelInvertHorizontalScrolling), and
+// libinput turns their scrolling back. A copy rolls as the platform's libinput
+// says the mouse reports, so that a roll right is one its desktop shows as
+// right on every release, whichever mice its libinput lists.
 class Mouse : public Device {
 public:
     explicit Mouse(const Description& description = mxMaster3S());

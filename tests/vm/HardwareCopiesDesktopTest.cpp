@@ -19,6 +19,7 @@
 #include "InputNodes.h"
 #include "LibinputLog.h"
 #include "UhidDevice.h"
+#include "Verdicts.h"
 
 #include "platform/linux/input/LinuxEventServices.h"
 #include "tap/TapWorker.h"
@@ -238,24 +239,6 @@ std::string firstLine(const std::filesystem::path& path)
     return line;
 }
 
-// The platform, as every suite's results name it.
-std::string platform()
-{
-    if (const char* named = std::getenv("BRISKO_PLATFORM"))
-        return named;
-    std::string id, codename;
-    std::ifstream release("/etc/os-release");
-    for (std::string line; std::getline(release, line);) {
-        if (line.starts_with("VERSION_ID="))
-            id = line.substr(11);
-        if (line.starts_with("VERSION_CODENAME="))
-            codename = line.substr(17);
-    }
-    if (id == "\"12\"")
-        return "debian-12";
-    return id.empty() ? "sid" : codename;
-}
-
 struct Outcome {
     bool read = false;
     LibinputLog::Summary summary;
@@ -306,14 +289,12 @@ class Suite {
 public:
     explicit Suite(std::string logs)
         : logDirectory(std::move(logs))
-        , where(platform())
     {
     }
 
-    void verdict(bool ok, const std::string& what)
+    void verdict(bool ok, const std::string& what, const std::string& detail = {})
     {
-        (ok ? passed : failed) += 1;
-        std::cout << (ok ? "PASS " : "FAIL ") << "[" << where << "] " << what << std::endl;
+        verdicts.verdict(ok, what, detail);
     }
 
     // The case played on the device's node alone, then on the copy Brisko's
@@ -339,28 +320,20 @@ public:
         const Outcome copied = taken ? play(copy, act, nudge, prefix + "-copy.log") : Outcome{};
         worker->stop();
 
-        verdict(matches(alone, expected), name + ", without Brisko: "
-                                              + (alone.read ? counts(alone.summary) : "libinput read nothing") + " ("
-                                              + describe(expected) + ")");
-        verdict(taken && matches(copied, expected),
-                name + ", through Brisko's copy: "
-                    + (!taken ? "not taken" : copied.read ? counts(copied.summary) : "libinput read nothing") + " ("
+        verdict(matches(alone, expected), name + ", without Brisko",
+                (alone.read ? counts(alone.summary) : "libinput read nothing") + " (" + describe(expected) + ")");
+        verdict(taken && matches(copied, expected), name + ", through Brisko's copy",
+                (!taken ? "not taken" : copied.read ? counts(copied.summary) : "libinput read nothing") + " ("
                     + describe(expected) + ")");
     }
 
-    int finish()
-    {
-        std::cout << passed << " passed, " << failed << " failed\n";
-        return failed == 0 ? 0 : 1;
-    }
+    int finish() { return verdicts.finish() == 0 ? 0 : 1; }
 
-    const std::string& platformName() const { return where; }
+    const std::string& platformName() const { return verdicts.platform(); }
 
 private:
     const std::string logDirectory;
-    const std::string where;
-    int passed = 0;
-    int failed = 0;
+    Verdicts verdicts{std::cout};
     int cases = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "GuestShell.h"
 #include "GuestUdev.h"
 #include "InputNodes.h"
+#include "Verdicts.h"
 
 #include "platform/linux/access/InputAccessCheck.h"
 #include "platform/linux/copies/CarriedProperties.h"
@@ -28,19 +29,21 @@
 
 #include <libudev.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -237,6 +240,25 @@ std::string originalRules()
     return rules;
 }
 
+// What udev's hardware database holds for a real touchpad of this bus, ids
+// and name, looked up as udev's touchpad rule looks it up (not at all without
+// a bus). systemd 256 and later no longer guess an integration from the bus:
+// their database names one only for a few pads.
+std::string touchpadEntry(const Description& pad, const std::string& bus, const std::string& property)
+{
+    if (bus.empty())
+        return "";
+    std::array<char, 16> ids{};
+    std::snprintf(ids.data(), ids.size(), "v%04xp%04x", pad.vendor, pad.product);
+    std::istringstream entries(
+        GuestShell::output("systemd-hwdb query 'touchpad:" + bus + ":" + ids.data() + ":name:" + pad.name + ":'"));
+    for (std::string line; std::getline(entries, line);) {
+        if (line.starts_with(property + "="))
+            return line.substr(property.size() + 1);
+    }
+    return "";
+}
+
 // A copy made by Brisko's own code, as the tap makes it.
 TakenDevice::Opened take(const std::string& node)
 {
@@ -291,17 +313,13 @@ int main(int argc, char** argv)
     }
     const std::string packageFiles = argv[1];
     const std::string copyProperties = argv[2];
-    int passed = 0;
-    int failed = 0;
-    const auto verdict = [&](bool ok, const std::string& what) {
-        (ok ? passed : failed) += 1;
-        std::cout << std::left << std::setw(6) << (ok ? "PASS" : "FAIL") << what << '\n';
-    };
+    Verdicts verdicts(std::cout);
 
     std::ofstream("/etc/udev/rules.d/60-zz-test-parents.rules") << GuestUdev::parentRules << ignoreRule << '\n';
     std::ofstream("/etc/udev/rules.d/79-zz-test-originals.rules") << originalRules();
     if (!run("udevadm control --reload-rules")) {
-        std::cout << "FAIL  udev did not read the test's rules\n0 passed, 1 failed\n";
+        verdicts.verdict(false, "udev read the test's rules");
+        verdicts.finish();
         return 1;
     }
 
@@ -326,18 +344,18 @@ int main(int argc, char** argv)
     const GuestUdev udev;
     const std::string wheelMouse = InputNodes::original(GuestDevices::g502().name);
     const std::string pad = InputNodes::original(touchpad().name);
-    verdict(!udev.tagged("/dev/uinput", "uaccess") && !udev.tagged(wheelMouse, "uaccess"),
+    verdicts.verdict(!udev.tagged("/dev/uinput", "uaccess") && !udev.tagged(wheelMouse, "uaccess"),
             "before the package: /dev/uinput and a wheel mouse carry no uaccess tag");
     if (!run(packageFiles + " install " + copyProperties) || !run("udevadm settle --timeout=60")) {
-        verdict(false, "the package's files installed and its postinst ran");
-        std::cout << passed << " passed, " << failed << " failed\n";
+        verdicts.verdict(false, "the package's files installed and its postinst ran");
+        verdicts.finish();
         return 1;
     }
-    verdict(udev.taggedNow("/dev/uinput", "uaccess"), "the package's postinst gave /dev/uinput the uaccess tag");
+    verdicts.verdict(udev.taggedNow("/dev/uinput", "uaccess"), "the package's postinst gave /dev/uinput the uaccess tag");
     for (const Row& row : rows) {
         if (row.kind != Kind::keyboard && row.kind != Kind::consumerControl)
             continue;
-        verdict(!udev.tagged(InputNodes::original(row.device.name), "uaccess"),
+        verdicts.verdict(!udev.tagged(InputNodes::original(row.device.name), "uaccess"),
                 row.device.name + ": no uaccess tag, from any rule");
     }
     std::cout << "device                                   classifier        rule grants\n";
@@ -349,47 +367,52 @@ int main(int argc, char** argv)
         // counts is what Brisko's rule grants, which it marks.
         const bool granted = udev.property(node, "BRISKO_ACCESS") == "1" && udev.tagged(node, "uaccess");
         const bool agree = kind == row.kind && granted == DeviceClassifier::isTaken(kind) && traits && traits->udev;
-        verdict(agree, row.device.name + ": " + DeviceClassifier::name(kind) + (granted ? ", granted" : ", not granted")
+        verdicts.verdict(agree, row.device.name + ": " + DeviceClassifier::name(kind) + (granted ? ", granted" : ", not granted")
                            + (traits && traits->udev ? "" : " (udev had not seen it)"));
     }
 
     grantAsLogindWould(udev);
-    verdict(trustedAsUser(), "the access check passes with exactly what the rule grants");
+    verdicts.verdict(trustedAsUser(), "the access check passes with exactly what the rule grants");
     const std::string& g502 = wheelMouse;
     ::chmod(g502.c_str(), 0600);
-    verdict(!trustedAsUser(), "and fails when a mouse the rule grants stays unreadable");
+    verdicts.verdict(!trustedAsUser(), "and fails when a mouse the rule grants stays unreadable");
 
     const TakenDevice::Opened opened = take(g502);
     run("udevadm settle --timeout=60");
     const std::string copy = InputNodes::copyOf(GuestDevices::g502().name);
     if (opened.probe != TakenDevice::Probe::taken || copy.empty()) {
-        verdict(false, "Brisko took the G502 and made its copy");
+        verdicts.verdict(false, "Brisko took the G502 and made its copy");
     } else {
         for (const char* property : {"ID_INPUT_MOUSE", "ID_BUS"}) {
             const std::string source = udev.property(g502, property);
             const std::string copied = udev.property(copy, property);
-            verdict(!source.empty() && source == copied,
+            verdicts.verdict(!source.empty() && source == copied,
                     std::string("the copy's ") + property + " is its source's: \"" + copied + "\" / \"" + source + '"');
         }
-        verdict(!udev.tagged(copy, "uaccess"), "the rule grants no one Brisko's copy");
+        verdicts.verdict(!udev.tagged(copy, "uaccess"), "the rule grants no one Brisko's copy");
     }
 
     // Copies of touchpads and of a PS/2 mouse, made the same way, get what udev
     // gives a real original of each: the bus as udev names it, and the entry of
     // the hardware database that it finds through the bus (an I2C pad gets no
-    // bus, so no integration, on this udev, real or copied).
+    // bus, so no integration, on this udev, real or copied). Debian 12's
+    // database names every pad's integration by its bus; later ones name few.
     struct Inherited {
         Description device;
         std::string bus;
         const char* property;
         std::string value;
     };
+    const auto integration = [](const Description& device, const std::string& bus) {
+        return Inherited{device, bus, "ID_INPUT_TOUCHPAD_INTEGRATION",
+                         touchpadEntry(device, bus, "ID_INPUT_TOUCHPAD_INTEGRATION")};
+    };
     const std::vector<Inherited> inherited{
-        {touchpad(), "i8042", "ID_INPUT_TOUCHPAD_INTEGRATION", "internal"},
-        {GuestDevices::synapticsI2cClickpad(), "", "ID_INPUT_TOUCHPAD_INTEGRATION", ""},
-        {GuestDevices::magicTrackpad2(), "bluetooth", "ID_INPUT_TOUCHPAD_INTEGRATION", "external"},
+        integration(touchpad(), "i8042"),
+        integration(GuestDevices::synapticsI2cClickpad(), ""),
+        integration(GuestDevices::magicTrackpad2(), "bluetooth"),
         {ps2WheelMouse(), "i8042", "MOUSE_DPI", "400@250"},
-        {GuestDevices::intuos5Finger(), "usb", "ID_INPUT_TOUCHPAD_INTEGRATION", "external"},
+        integration(GuestDevices::intuos5Finger(), "usb"),
     };
     std::vector<TakenDevice::Opened> takenCopies;
     for (const Inherited& row : inherited)
@@ -400,7 +423,7 @@ int main(int argc, char** argv)
         const std::string node = InputNodes::original(row.device.name);
         const std::string copyNode = InputNodes::copyOf(row.device.name);
         if (takenCopies[i].probe != TakenDevice::Probe::taken || copyNode.empty()) {
-            verdict(false, "Brisko took " + row.device.name + " and made its copy");
+            verdicts.verdict(false, "Brisko took " + row.device.name + " and made its copy");
             continue;
         }
         using Property = std::pair<const char*, std::string>;
@@ -408,11 +431,11 @@ int main(int argc, char** argv)
         for (const auto& [property, value] : properties) {
             const std::string source = udev.property(node, property);
             const std::string copied = udev.property(copyNode, property);
-            verdict(copied == value && source == value,
+            verdicts.verdict(copied == value && source == value,
                     row.device.name + ": the copy's " + property + " is \"" + copied + "\", its original's \"" + source
                         + "\" (a real one's \"" + value + "\")");
         }
-        verdict(!udev.tagged(copyNode, "uaccess"), row.device.name + ": the rule grants no one the copy");
+        verdicts.verdict(!udev.tagged(copyNode, "uaccess"), row.device.name + ": the rule grants no one the copy");
     }
 
     // Everything a copy carries is its original's, word for word, whichever
@@ -440,16 +463,16 @@ int main(int argc, char** argv)
             if (valueIn(original) != valueIn(copied))
                 differences.push_back(key + " " + valueIn(copied) + " for " + valueIn(original));
         }
-        verdict(!copyNode.empty() && differences.empty(),
+        verdicts.verdict(!copyNode.empty() && differences.empty(),
                 device.name + ": the copy carries its original's " + std::to_string(carried.size())
                     + " properties" + (differences.empty() ? "" : ", but differs in " + describe(differences)));
         const std::string group = udev.property(copyNode, "LIBINPUT_DEVICE_GROUP");
-        verdict(!group.empty() && group.find(DeviceClassifier::copyPhysPrefix) == std::string::npos,
+        verdicts.verdict(!group.empty() && group.find(DeviceClassifier::copyPhysPrefix) == std::string::npos,
                 device.name + ": the copy's LIBINPUT_DEVICE_GROUP \"" + group + "\" has no mark of Brisko's in it");
     }
     const std::string fingerCopy = InputNodes::copyOf(GuestDevices::intuos5Finger().name);
     const std::string pen = InputNodes::original(GuestDevices::intuos5Pen().name);
-    verdict(!udev.property(pen, "LIBINPUT_DEVICE_GROUP").empty()
+    verdicts.verdict(!udev.property(pen, "LIBINPUT_DEVICE_GROUP").empty()
                 && udev.property(fingerCopy, "LIBINPUT_DEVICE_GROUP") == udev.property(pen, "LIBINPUT_DEVICE_GROUP"),
             "the Wacom's touch copy shares its pen's device group \""
                 + udev.property(pen, "LIBINPUT_DEVICE_GROUP") + "\", so libinput pairs them");
@@ -462,7 +485,7 @@ int main(int argc, char** argv)
                 const std::string source = udev.property(InputNodes::original(name), extra.property);
                 const std::string copied = udev.property(InputNodes::copyOf(name), extra.property);
                 const bool stays = extras == &originalSeat;
-                verdict(source == extra.value && copied == (stays ? "" : extra.value),
+                verdicts.verdict(source == extra.value && copied == (stays ? "" : extra.value),
                         name + ": " + extra.property + " \"" + source + "\" " + (stays ? "stays behind" : "travels")
                             + ", the copy's is \"" + copied + '"');
             }
@@ -477,7 +500,7 @@ int main(int argc, char** argv)
         run("udevadm settle --timeout=60");
         const std::string keyboard = InputNodes::original(fake.name);
         const std::string claimed = InputNodes::copyOf(fake.name);
-        verdict(!claimed.empty() && udev.property(claimed, "BRISKO_COPY") == "1"
+        verdicts.verdict(!claimed.empty() && udev.property(claimed, "BRISKO_COPY") == "1"
                     && udev.property(keyboard, "ID_INTEGRATION") == "internal"
                     && udev.property(claimed, "ID_INTEGRATION").empty()
                     && udev.property(claimed, "LIBINPUT_DEVICE_GROUP")
@@ -491,7 +514,7 @@ int main(int argc, char** argv)
     auto services = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
     auto worker = TapWorker::create(services);
     if (!worker->start()) {
-        verdict(false, "the tap started");
+        verdicts.verdict(false, "the tap started");
     } else {
         run("udevadm settle --timeout=60");
         std::this_thread::sleep_for(500ms);
@@ -503,24 +526,23 @@ int main(int argc, char** argv)
         GuestDevices::Mouse mouse(late);
         const bool taken = eventually(10s, [&] { return InputNodes::isGrabbed(mouse.devnode()); });
         const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pluggedAt);
-        verdict(taken, "a mouse plugged in is taken on udev's word, " + std::to_string(after.count())
+        verdicts.verdict(taken, "a mouse plugged in is taken on udev's word, " + std::to_string(after.count())
                            + " ms after it appeared (under software emulation)");
         run("udevadm settle --timeout=60");
         std::this_thread::sleep_for(500ms);
         const int rescans = services->currentTap()->rescans() - rescansBefore;
-        verdict(rescans == 1, "its copy made no more work: the tap looked " + std::to_string(rescans) + " time(s)");
+        verdicts.verdict(rescans == 1, "its copy made no more work: the tap looked " + std::to_string(rescans) + " time(s)");
         const std::string ignored = InputNodes::original(ignoredMouse().name);
-        verdict(!ignored.empty() && !InputNodes::isGrabbed(ignored) && InputNodes::copyOf(ignoredMouse().name).empty(),
+        verdicts.verdict(!ignored.empty() && !InputNodes::isGrabbed(ignored) && InputNodes::copyOf(ignoredMouse().name).empty(),
                 "the tap leaves the mouse the desktop ignores alone: no grab, no copy");
         worker->stop();
     }
 
     if (!run(packageFiles + " remove") || !run("udevadm settle --timeout=60"))
-        verdict(false, "the package's files removed and its postrm ran");
+        verdicts.verdict(false, "the package's files removed and its postrm ran");
     else
-        verdict(!udev.taggedNow("/dev/uinput", "uaccess") && !udev.taggedNow(wheelMouse, "uaccess")
+        verdicts.verdict(!udev.taggedNow("/dev/uinput", "uaccess") && !udev.taggedNow(wheelMouse, "uaccess")
                     && !udev.taggedNow(pad, "uaccess"),
                 "the package removed: /dev/uinput, the wheel mouse and the touchpad lose the uaccess tag");
-    std::cout << passed << " passed, " << failed << " failed\n";
-    return failed == 0 ? 0 : 1;
+    return verdicts.finish() == 0 ? 0 : 1;
 }

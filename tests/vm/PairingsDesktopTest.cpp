@@ -18,6 +18,7 @@
 #include "InputNodes.h"
 #include "LibinputLog.h"
 #include "PairedHardware.h"
+#include "Verdicts.h"
 
 #include "platform/linux/input/LinuxEventServices.h"
 #include "tap/TapWorker.h"
@@ -27,7 +28,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -256,23 +256,15 @@ int main(int argc, char** argv)
         std::cerr << "usage: input_pairings_desktop_tests PACKAGE_FILES COPY_PROPERTIES\n";
         return 2;
     }
-    int passed = 0;
-    int failed = 0;
-    const auto verdict = [&](bool ok, const std::string& what) {
-        (ok ? passed : failed) += 1;
-        std::cout << std::left << std::setw(6) << (ok ? "PASS" : "FAIL") << what << std::endl;
-    };
-    const auto finish = [&] {
-        std::cout << passed << " passed, " << failed << " failed" << std::endl;
-        return failed == 0 ? 0 : 1;
-    };
+    Verdicts verdicts(std::cout);
+    const auto finish = [&] { return verdicts.finish() == 0 ? 0 : 1; };
     if (!run(std::string(argv[1]) + " install " + argv[2]) || !run("udevadm settle --timeout=60")) {
-        verdict(false, "the package's files installed");
+        verdicts.verdict(false, "the package's files installed");
         return finish();
     }
     std::ofstream("/etc/udev/rules.d/62-test-originals.rules") << originalsRule;
     if (!run("udevadm control --reload-rules")) {
-        verdict(false, "udev read the test's rule");
+        verdicts.verdict(false, "udev read the test's rule");
         return finish();
     }
 
@@ -314,7 +306,7 @@ int main(int argc, char** argv)
         auto services = std::make_shared<LinuxEventServices>(LinuxEventServices::Options{});
         auto worker = TapWorker::create(services);
         if (!worker->start()) {
-            verdict(false, row.name + ": Brisko's tap started");
+            verdicts.verdict(false, row.name + ": Brisko's tap started");
             continue;
         }
         const bool taken = eventually(10s, [&] { return !InputNodes::copyOf(pad.name()).empty(); });
@@ -322,7 +314,7 @@ int main(int argc, char** argv)
         bool partnersFree = true;
         for (const auto& [role, device] : partners)
             partnersFree = partnersFree && !InputNodes::isGrabbed(device->devnode());
-        verdict(partnersFree, row.name + ": Brisko leaves the " + row.partners.front().role + " alone");
+        verdicts.verdict(partnersFree, row.name + ": Brisko leaves the " + row.partners.front().role + " alone");
         if (taken) {
             roles[pad.devnode()] = grabbedRole;
             roles[InputNodes::copyOf(pad.name())] = touchpadRole;
@@ -331,7 +323,7 @@ int main(int argc, char** argv)
         const Run brisko = play(roles, "brisko");
         worker->stop();
 
-        verdict(alone.reading && brisko.reading, row.name + ": libinput read every device in both runs");
+        verdicts.verdict(alone.reading && brisko.reading, row.name + ": libinput read every device in both runs");
         // The pad's own pairings, and those its partners made with it: each
         // partner pairs once with every pad node in the seat, the grabbed
         // original as well as the copy.
@@ -340,20 +332,20 @@ int main(int argc, char** argv)
             const bool bySelf = line.starts_with(touchpadRole + ": ");
             const std::size_t expected = (bySelf ? 1 : padNodes) * alone.pairings.count(line);
             const std::size_t found = brisko.pairings.count(line);
-            verdict(found == expected, row.name + ": \"" + line + "\" " + std::to_string(found)
+            verdicts.verdict(found == expected, row.name + ": \"" + line + "\" " + std::to_string(found)
                                            + " time(s) with Brisko, " + std::to_string(expected) + " expected");
         }
         if (row.logged && alone.pairings.empty())
-            verdict(false, row.name + ": libinput paired the originals (no pairing message)");
+            verdicts.verdict(false, row.name + ": libinput paired the originals (no pairing message)");
         for (const std::string& line : brisko.pairings) {
             if (!alone.pairings.contains(line) && !line.starts_with(grabbedRole))
-                verdict(false, row.name + ": with Brisko only: \"" + line + "\"");
+                verdicts.verdict(false, row.name + ": with Brisko only: \"" + line + "\"");
         }
         for (std::size_t i = 0; i < alone.observations.size(); ++i) {
             const Observation& before = alone.observations[i];
             const bool after = i < brisko.observations.size() && brisko.observations[i].held;
-            verdict(before.held, row.name + ": without Brisko, " + before.what);
-            verdict(after == before.held, row.name + ": with Brisko's copy, " + before.what + (after ? "" : ": no"));
+            verdicts.verdict(before.held, row.name + ": without Brisko, " + before.what);
+            verdicts.verdict(after == before.held, row.name + ": with Brisko's copy, " + before.what + (after ? "" : ": no"));
         }
     }
     return finish();

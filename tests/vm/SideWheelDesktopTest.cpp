@@ -11,6 +11,7 @@
 #include "Eventually.h"
 #include "GuestDevices.h"
 #include "InputNodes.h"
+#include "Verdicts.h"
 #include "WheelLatency.h"
 
 #include <algorithm>
@@ -194,15 +195,10 @@ int main(int argc, char** argv)
         DesktopSession session(argv[1], argv[2], std::vector<std::string>(argv + 3, argv + argc));
         Hardware devices;
         hardware = &devices;
-        if (!session.waitForServer(mouseName) || !session.waitForServer(GuestDevices::usbKeyboard().name)) {
-            std::cout << "FAIL  the X server did not take the virtual mouse and keyboard\n0 passed, 1 failed\n";
-            return 1;
-        }
-        if (!session.startBrisko("", {mouseName})) {
-            std::cout << "FAIL  Brisko did not take the mouse and make its keyboard; its log:\n"
-                      << session.briskoLog() << "0 passed, 1 failed\n";
-            return 1;
-        }
+        if (!session.waitForServer(mouseName) || !session.waitForServer(GuestDevices::usbKeyboard().name))
+            return failedToStart(std::cout, "the X server took the virtual mouse and keyboard");
+        if (!session.startBrisko("", {mouseName}))
+            return failedToStart(std::cout, "Brisko took the mouse and made its keyboard", "its log:\n" + session.briskoLog());
         // DESKTOP_LATENCY=N times N rolls on each path instead of running
         // the cases: figures to read, not to pass or fail.
         if (const char* latency = std::getenv("DESKTOP_LATENCY")) {
@@ -230,7 +226,6 @@ int main(int argc, char** argv)
         session.endBrisko(SIGTERM);
         return failed == 0 ? 0 : 1;
     } catch (const std::exception& error) {
-        std::cout << "FAIL  " << error.what() << "\n0 passed, 1 failed\n";
-        return 1;
+        return failedToStart(std::cout, error.what());
     }
 }

@@ -1,14 +1,15 @@
 #include "TouchpadCases.h"
 
 #include "Eventually.h"
+#include "GuestShell.h"
 #include "InputNodes.h"
+#include "LibinputDeviceList.h"
 #include "WindowLog.h"
 
 #include <atomic>
 #include <cmath>
 #include <csignal>
 #include <exception>
-#include <iomanip>
 #include <numbers>
 #include <regex>
 #include <set>
@@ -255,6 +256,13 @@ Check onlyWindowReceives(std::string window, std::string label)
     };
 }
 
+Check onlyWindowScrollsAsASwipeLeft(std::string window)
+{
+    return [window](const Outcome& outcome, std::ostream& problems) {
+        onlyWindowReceives(window, outcome.naturalScrolling ? "b7" : "b6")(outcome, problems);
+    };
+}
+
 Check windowStepsAsSent(std::string window, std::vector<std::string> also)
 {
     return [window, also](const Outcome& outcome, std::ostream& problems) {
@@ -331,23 +339,6 @@ Check whereItScrollsSidewaysWithoutBrisko(Check scrolls, Check otherwise)
 
 } // namespace Expect
 
-void Report::verdict(bool ok, const std::string& what, const std::string& detail, const std::string& knownFault)
-{
-    std::string verdict = ok ? "PASS" : "FAIL";
-    std::string note;
-    if (!knownFault.empty()) {
-        verdict = ok ? "FAIL" : "KNOWN";
-        note = ok ? "passes now: drop the mark of " + knownFault : knownFault;
-    }
-    (verdict == "PASS" ? passed : verdict == "KNOWN" ? known : failed) += 1;
-    out << std::left << std::setw(6) << verdict << what << '\n';
-    if (!detail.empty())
-        out << "      " << detail << '\n';
-    if (!note.empty())
-        out << "      " << note << '\n';
-    out.flush();
-}
-
 TouchpadRig::TouchpadRig(DesktopSession& session_, std::string logs, std::vector<TestPad> pads_)
     : session(session_)
     , pads(std::move(pads_))
@@ -412,6 +403,20 @@ LibinputLog::DebugEvents* TouchpadRig::reader(TestPad& pad, const std::string& n
     return nullptr;
 }
 
+bool TouchpadRig::scrollsNaturally(const TestPad& pad)
+{
+    const auto known = naturalScrolling.find(pad.label);
+    if (known != naturalScrolling.end())
+        return known->second;
+    const auto listed = LibinputDeviceList::read(GuestShell::output("libinput list-devices 2>/dev/null"));
+    bool natural = false;
+    if (const auto device = listed.find(pad.device->devnode()); device != listed.end()) {
+        for (const auto& [what, value] : device->second)
+            natural = natural || (what == "Nat.scrolling" && value == "enabled");
+    }
+    return naturalScrolling[pad.label] = natural;
+}
+
 std::string TouchpadRig::prepare(const std::string& front)
 {
     std::string problems;
@@ -437,6 +442,7 @@ Outcome TouchpadRig::perform(TestPad& pad, const std::string& front, const std::
     settle(outcome);
     outcome.seen = current->summary();
     outcome.front = front;
+    outcome.naturalScrolling = scrollsNaturally(pad);
     for (DesktopSession::Window& window : session.windows()) {
         if (std::string line = WindowLog::summary(window.log.events()); !line.empty())
             outcome.windows[window.name] = line;
@@ -534,7 +540,7 @@ std::vector<TestPad*> padsOf(TouchpadRig& rig, const TouchpadCase& c)
 
 int runTouchpadCases(TouchpadRig& rig, const std::vector<TouchpadCase>& cases, std::ostream& out)
 {
-    Report report(out);
+    Verdicts report(out);
     std::map<std::pair<const TouchpadCase*, std::string>, Outcome> baseline;
 
     if (rig.session.brisko() && rig.session.brisko()->running())
@@ -597,8 +603,5 @@ int runTouchpadCases(TouchpadRig& rig, const std::vector<TouchpadCase>& cases, s
             }
         }
     }
-    if (report.known > 0)
-        out << report.known << " known faults, each filed\n";
-    out << report.passed << " passed, " << report.failed << " failed\n";
-    return report.failed;
+    return report.finish();
 }

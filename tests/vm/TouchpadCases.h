@@ -3,6 +3,7 @@
 #include "DesktopSession.h"
 #include "GuestDevices.h"
 #include "LibinputLog.h"
+#include "Verdicts.h"
 
 #include <chrono>
 #include <functional>
@@ -37,6 +38,9 @@ struct Outcome {
     int otherKeys = 0;
     std::string front;                          // the window in front
     std::map<std::string, std::string> windows; // what each window received (WindowLog::summary)
+    // The desktop's libinput scrolls the pad's content with the fingers by
+    // default (libinput 1.28 and later do so on Apple's pads; 1.22 does not).
+    bool naturalScrolling = false;
 };
 
 // Adds the presses of KeyMonitor::takePresses' form ("KEY_106*3 KEY_105").
@@ -75,6 +79,9 @@ Check sameKindsAsWithoutBrisko();
 // The window received only presses of `label` ("b6"), at least one, and no
 // other window anything.
 Check onlyWindowReceives(std::string window, std::string label);
+// The same for the sideways scrolling a swipe to the left makes: b6, or b7
+// where the pad scrolls naturally.
+Check onlyWindowScrollsAsASwipeLeft(std::string window);
 // The window received exactly the frame keys Brisko's keyboard sent, at
 // least one, and no other window anything; with `also` ("b1"), those presses
 // too, each at least once, and nothing else.
@@ -96,22 +103,6 @@ int framesFor(double millimetres, double degrees = 0);
 
 class TouchpadRig;
 
-// Verdicts of a case, one line each.
-class Report {
-public:
-    explicit Report(std::ostream& stream)
-        : out(stream)
-    {
-    }
-    void verdict(bool ok, const std::string& what, const std::string& detail, const std::string& knownFault = {});
-    int passed = 0;
-    int failed = 0;
-    int known = 0;
-
-private:
-    std::ostream& out;
-};
-
 struct TouchpadCase {
     std::string what;
     std::vector<std::string> pads; // the labels of the pads it runs on; none: all
@@ -128,7 +119,7 @@ struct TouchpadCase {
     Check elsewhere = {};
     // A case that is more than one gesture runs this instead, with Brisko
     // running, once for each pad (or once, with no pad, when `once`).
-    std::function<void(TouchpadRig&, TestPad*, Report&)> step = {};
+    std::function<void(TouchpadRig&, TestPad*, Verdicts&)> step = {};
     bool once = false;
     // A fault known and filed: a failure is reported but not counted, and a
     // pass is a failure, so the mark goes once the fault is mended. In every
@@ -184,7 +175,12 @@ private:
     LibinputLog::DebugEvents* reader(TestPad& pad, const std::string& node, LibinputLog::Reading reading,
                                      std::ostream& problems);
 
+    // Whether the desktop's libinput scrolls the pad naturally, by its default,
+    // as `libinput list-devices` says; asked once a pad.
+    bool scrollsNaturally(const TestPad& pad);
+
     std::string logs_;
+    std::map<std::string, bool> naturalScrolling;
     std::map<std::string, std::unique_ptr<LibinputLog::DebugEvents>> readers;
     LibinputLog::DebugEvents* current = nullptr;
     int readersStarted = 0;

@@ -14,6 +14,7 @@
 #include "InputNodes.h"
 #include "LibinputLog.h"
 #include "TouchpadCases.h"
+#include "Verdicts.h"
 
 #include <array>
 #include <csignal>
@@ -131,7 +132,7 @@ std::string differences(const std::string& source, const std::string& copy,
 
 // The copies of the pads, of a first Magic Trackpad (whose driver sets a fuzz)
 // and of a mouse the hardware database knows, each against its source.
-void copiesAreFaithful(TouchpadRig& rig, TestPad*, Report& report)
+void copiesAreFaithful(TouchpadRig& rig, TestPad*, Verdicts& report)
 {
     Touchpad firstMagic(GuestDevices::magicTrackpad());
     GuestDevices::Mouse mouse(GuestDevices::g502());
@@ -170,7 +171,7 @@ Outcome scrubOnce(TouchpadRig& rig, Touchpad& pad, std::ostream& problems)
     return outcome;
 }
 
-void replugWithFingerResting(TouchpadRig& rig, TestPad* pad, Report& report)
+void replugWithFingerResting(TouchpadRig& rig, TestPad* pad, Verdicts& report)
 {
     const std::string what = "unplug the pad, plug it in again with a finger resting: taken once the finger lifts, "
                              "and it scrubs [" + pad->label + "]";
@@ -210,7 +211,7 @@ const char* const momentumOn = "[General]\ntrackpad.momentum=true\n";
 // again, the second on the very spot where it lay: the kernel reports no
 // position for it then, since its slot held that one last, and the copy must
 // still put it there.
-void startWithFingersResting(TouchpadRig& rig, TestPad* pad, Report& report)
+void startWithFingersResting(TouchpadRig& rig, TestPad* pad, Verdicts& report)
 {
     const std::string what = "start Brisko with momentum on while two fingers rest on the pad: taken once they lift ["
                              + pad->label + "]";
@@ -251,7 +252,7 @@ void startWithFingersResting(TouchpadRig& rig, TestPad* pad, Report& report)
 
 // A flick with momentum on: the frames of the travel, and more while the
 // fingers are off the pad; a finger landing stops them; outside Resolve none.
-void momentum(TouchpadRig& rig, TestPad* pad, Report& report)
+void momentum(TouchpadRig& rig, TestPad* pad, Verdicts& report)
 {
     const std::string name = pad->description.name;
     if (InputNodes::copyOf(name).empty()) {
@@ -361,9 +362,9 @@ std::vector<TouchpadCase> cases(TouchpadRig& rig)
         // desktop makes of them without Brisko.
         {.what = "swipe two fingers left 40 mm, slowly (800 ms), straight",
          .gesture = [](Touchpad& pad) { pad.twoFingerSwipe(-40, 0, 800ms); },
-         .withoutBrisko = all({scrollsHorizontally(), noButton(), onlyWindowReceives(resolve, "b6")}),
+         .withoutBrisko = all({scrollsHorizontally(), noButton(), onlyWindowScrollsAsASwipeLeft(resolve)}),
          .inHost = all({stepsForward(framesFor(40)), scrubbedAway, windowStepsAsSent(resolve)}),
-         .elsewhere = all({unchanged, onlyWindowReceives(browser, "b6")})},
+         .elsewhere = all({unchanged, onlyWindowScrollsAsASwipeLeft(browser)})},
         {.what = "swipe two fingers right 40 mm at 20°, at medium speed (400 ms)",
          .gesture = [](Touchpad& pad) { pad.twoFingerSwipe(40, 20, 400ms); },
          .withoutBrisko = all({scrollsHorizontally(), noButton()}),
@@ -489,7 +490,7 @@ std::vector<TouchpadCase> cases(TouchpadRig& rig)
         {.what = "a palm (MT_TOOL_PALM) rests on the pad while two fingers swipe left 40 mm (400 ms)",
          .pads = {xps},
          .gesture = [](Touchpad& pad) { pad.swipeBesideResting(GuestDevices::Touch::palm, -40, 400ms); },
-         .withoutBrisko = all({scrollsHorizontally(), noButton(), onlyWindowReceives(resolve, "b6")}),
+         .withoutBrisko = all({scrollsHorizontally(), noButton(), onlyWindowScrollsAsASwipeLeft(resolve)}),
          .inHost = all({stepsForward(framesFor(40)), scrubbedAway, windowStepsAsSent(resolve)}),
          .elsewhere = all({unchanged, frontWindowAsWithoutBrisko()})},
         // Frames that waited in the pad's queue reach the copy one right
@@ -578,10 +579,8 @@ int main(int argc, char** argv)
             pads.push_back({label, description, std::make_unique<Touchpad>(description)});
         TouchpadRig rig(session, argv[2], std::move(pads));
         for (const TestPad& pad : rig.pads) {
-            if (!session.waitForServer(pad.description.name)) {
-                std::cout << "FAIL  the X server did not take " << pad.description.name << "\n0 passed, 1 failed\n";
-                return 1;
-            }
+            if (!session.waitForServer(pad.description.name))
+                return failedToStart(std::cout, "the X server took " + pad.description.name);
         }
         // DESKTOP_CASES narrows the run to the cases whose text contains it,
         // and DESKTOP_RECORD keeps each device's own events beside what
@@ -600,7 +599,6 @@ int main(int argc, char** argv)
         session.endBrisko(SIGTERM);
         return failed == 0 ? 0 : 1;
     } catch (const std::exception& error) {
-        std::cout << "FAIL  " << error.what() << "\n0 passed, 1 failed\n";
-        return 1;
+        return failedToStart(std::cout, error.what());
     }
 }

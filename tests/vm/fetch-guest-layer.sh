@@ -17,18 +17,21 @@ key=$( { printf '%s\n' "$@"; dpkg-query -W -f='${Package} ${Version}\n'; } | sha
 layer="$cache/layer-$key"
 [ -f "$layer/.complete" ] && { echo "$layer"; exit 0; }
 
-# What apt would add or upgrade here to install them, at exactly those versions.
-wanted=$(apt-get install --simulate --no-install-recommends "$@" 2>/dev/null |
-  awk '/^Inst /{version=$3; if (version ~ /^\[/) version=$4; gsub(/[()]/, "", version); print $2 "=" version}')
-[ -n "$wanted" ] || { echo "fetch-guest-layer: apt cannot resolve: $* (run apt-get update)" >&2; exit 1; }
+# What apt would add or upgrade here to install them, at exactly those versions:
+# nothing on a machine that has them all (a test platform's root), and then
+# the layer is empty.
+plan=$(apt-get install --simulate --no-install-recommends "$@" 2>/dev/null) ||
+  { echo "fetch-guest-layer: apt cannot resolve: $* (run apt-get update)" >&2; exit 1; }
+wanted=$(awk '/^Inst /{version=$3; if (version ~ /^\[/) version=$4; gsub(/[()]/, "", version); print $2 "=" version}' \
+  <<<"$plan")
 
 download=$(mktemp -d "$cache/download.XXXXXX")
 staging=$(mktemp -d "$cache/staging.XXXXXX")
 trap 'rm -rf "$download" "$staging"' EXIT
 # shellcheck disable=SC2086
-(cd "$download" && apt-get download $wanted >/dev/null 2>&1) ||
+[ -z "$wanted" ] || (cd "$download" && apt-get download $wanted >/dev/null 2>&1) ||
   { echo "fetch-guest-layer: apt-get download failed for: $wanted" >&2; exit 1; }
-for deb in "$download"/*.deb; do dpkg-deb -x "$deb" "$staging"; done
+for deb in "$download"/*.deb; do [ ! -f "$deb" ] || dpkg-deb -x "$deb" "$staging"; done
 
 # The hardware database that udev's postinst would compile (mouse DPI, wheel
 # click angles, input classes), built with the layer's own tool.

@@ -14,6 +14,10 @@
 # scripts/cache-dir.sh's vm folder, shared by every clone). OUT_DIR is
 # shared writable and appears in the guest as /vm-out; the guest's console is
 # left there as console.log. Needs qemu-system-x86, busybox-static and cpio.
+#
+# The guest's command finds the platform's name in BRISKO_PLATFORM, for its
+# results to name: the test root's release (enter-platform.sh sets it), else
+# this machine's (debian-12).
 set -euo pipefail
 
 [ $# -ge 3 ] || { echo "usage: run-in-vm.sh CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]" >&2; exit 2; }
@@ -21,6 +25,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
 out=$(mkdir -p "$2" && cd "$2" && pwd)
 shift 2
+platform=${BRISKO_PLATFORM:-$(. /etc/os-release && echo "$ID-${VERSION_ID:-$VERSION_CODENAME}")}
 
 guest_packages=(udev xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput jwm libinput-tools)
 # Clones of the checkout may share the cache: one run fetches at a time, and
@@ -40,7 +45,8 @@ cp /bin/busybox "$root/bin/busybox"
 for applet in $("$root/bin/busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
-cp -a "$cache/kernel/lib/modules" "$root/lib/"
+cp -a "$cache/kernel/modules" "$root/lib/"
+echo "$platform" > "$root/platform"
 printf '%q ' cd "$PWD" > "$root/command"
 printf '&& exec' >> "$root/command"
 printf ' %q' "$@" >> "$root/command"
@@ -50,9 +56,7 @@ cat > "$root/init" <<'INIT'
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
-for module in virtio_pci 9pnet_virtio 9p overlay evdev uinput uhid hid-generic hid-multitouch hid-logitech-hidpp; do
-  modprobe "$module"
-done
+for module in $(cat /lib/modules/order); do insmod "/lib/modules/$module.ko"; done
 p9='trans=virtio,version=9p2000.L,msize=262144'
 mount -t 9p -o "$p9,ro,cache=loose" hostroot /host
 mount -t 9p -o "$p9,ro,cache=loose" layer /layer
@@ -68,9 +72,9 @@ mount -t devpts devpts /newroot/dev/pts
 # /tmp stays the overlay's: the command and its files may live there.
 for tmp in /newroot/dev/shm /newroot/run; do mount -t tmpfs tmpfs "$tmp"; done
 mount --bind /out /newroot/vm-out
-echo "BRISKO-VM-GUEST up $(cut -d' ' -f1 /proc/uptime) s after boot"
+echo "BRISKO-VM-GUEST up $(cut -d' ' -f1 /proc/uptime) s after boot, on $(cat /platform) with kernel $(uname -r)"
 chroot /newroot /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/usr/sbin HOME=/root LANG=C.UTF-8 \
-  TERM=dumb /bin/bash -c "$(cat /command)"
+  TERM=dumb BRISKO_PLATFORM="$(cat /platform)" /bin/bash -c "$(cat /command)"
 echo "BRISKO-VM-STATUS $?"
 sync
 poweroff -f
@@ -85,13 +89,14 @@ timeout -k 5 1500 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -kernel "$cache/k
   -virtfs "local,path=$layer,mount_tag=layer,security_model=none,readonly=on,multidevs=remap" \
   -virtfs "local,path=$out,mount_tag=out,security_model=none,multidevs=remap" \
   -nographic -no-reboot -nic none </dev/null >"$out/console.log" 2>&1 || true
-echo "run-in-vm: the VM ran $(( $(date +%s) - started )) s" | tee "$out/timing.txt"
+echo "run-in-vm: the VM ran $(( $(date +%s) - started )) s on $platform" | tee "$out/timing.txt"
 
 sed -n '/BRISKO-VM-GUEST/,$p' "$out/console.log" | tr -d '\r' | grep -v 'reboot: Power down'
 status=$(sed -n 's/^BRISKO-VM-STATUS \([0-9]*\).*/\1/p' "$out/console.log" | tr -d '\r' | tail -n 1)
 if [ -z "$status" ]; then
-  echo "run-in-vm: the guest did not finish; the end of its console:"
+  echo "run-in-vm: FAIL on $platform: the guest did not finish; the end of its console:"
   tail -n 40 "$out/console.log"
   exit 1
 fi
+[ "$status" -eq 0 ] || echo "run-in-vm: FAIL on $platform: the guest's command ended with status $status"
 exit "$status"

@@ -62,7 +62,9 @@ Kind classify(const DeviceTraits& traits)
         return Kind::keyboard;
     if (tags.touchscreen)
         return Kind::touchscreen;
-    if (tags.tablet)
+    // libwacom's rules tag a pen tablet's touch surface a tablet as well as a
+    // touchpad, and libinput makes a touchpad of it.
+    if (tags.tablet && !tags.touchpad)
         return Kind::tablet;
     // Before the touchpad: whatever udev also calls a joystick, the access rule
     // never grants, so neither may the grab take it.

@@ -62,6 +62,13 @@ std::vector<DeviceDiscovery::Found> DeviceDiscovery::scan(const std::vector<std:
             continue;
         const std::optional<DeviceTraits> traits =
             DeviceTraits::fromSysfs(sysRoot, node.substr(node.find_last_of('/') + 1));
+        // Left for udev's word, the arrival that follows: until udev is done
+        // its database may still correct the kind, and on a touchpad the fuzz
+        // that libinput's rule moves into a property can be gone from the
+        // kernel before the property is there (systemd 257 runs the rule's
+        // programs first), and a copy made then would lose it.
+        if (traits && traits->udevPending)
+            continue;
         const DeviceClassifier::Kind kind = traits ? DeviceClassifier::classify(*traits) : DeviceClassifier::Kind::other;
         if (!traits || !DeviceClassifier::isTaken(kind)) {
             const std::lock_guard guard(ignoredLock);

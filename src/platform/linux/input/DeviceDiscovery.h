@@ -10,7 +10,8 @@
 
 // Which event nodes in the input folder are devices to take. Each node is
 // classified once: one found not to be a device Brisko takes is remembered
-// (by its inode, since event numbers are reused) until it goes away.
+// (by its inode, since event numbers are reused) until it goes away. A node
+// that a running udev has not finished with is not classified yet.
 //
 // Threading: scan() on the tap thread; the rest from any thread.
 class DeviceDiscovery {

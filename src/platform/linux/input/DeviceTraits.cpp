@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,8 +32,13 @@ void readUdev(const std::string& syspath, DeviceTraits& traits)
         return;
     const std::unique_ptr<udev_device, decltype(&udev_device_unref)> device(
         udev_device_new_from_syspath(context.get(), syspath.c_str()), udev_device_unref);
-    if (!device || !udev_device_get_is_initialized(device.get()))
+    if (!device)
         return;
+    if (!udev_device_get_is_initialized(device.get())) {
+        // udevd's control socket: the daemon runs, and the device's turn comes.
+        traits.udevPending = ::access("/run/udev/control", F_OK) == 0;
+        return;
+    }
     const auto tag = [&](const char* property) {
         const char* value = udev_device_get_property_value(device.get(), property);
         return value && std::string_view(value) == "1";

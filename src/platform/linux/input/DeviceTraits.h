@@ -35,6 +35,9 @@ struct DeviceTraits {
     std::bitset<ABS_CNT> absoluteAxes;
     std::bitset<INPUT_PROP_CNT> properties;
     std::optional<UdevTags> udev;
+    // udev runs here and has not finished with the device yet: its verdicts
+    // and kept fuzz are still to come.
+    bool udevPending = false;
     // The kernel's fuzz of each absolute axis where libinput's udev rule moved
     // it into a property (LIBINPUT_FUZZ_<code>) and set the kernel's to zero.
     std::array<std::int32_t, ABS_CNT> fuzzKeptByUdev{};
