@@ -61,11 +61,14 @@ UhidDevice::UhidDevice(Description description)
     create.u.create2.product = description_.product;
     create.u.create2.version = description_.version;
     std::copy(description_.reportDescriptor.begin(), description_.reportDescriptor.end(), create.u.create2.rd_data);
-    write(&create, sizeof create);
+    if (!write(&create, sizeof create))
+        throw std::runtime_error(description_.name + ": uhid refused the device: " + std::strerror(errno));
 }
 
 UhidDevice::~UhidDevice()
 {
+    // Closing the handle destroys the device as well, should the kernel have
+    // let go of it already.
     uhid_event destroy{};
     destroy.type = UHID_DESTROY;
     write(&destroy, sizeof destroy);
@@ -76,22 +79,30 @@ UhidDevice::~UhidDevice()
     ::close(fd);
 }
 
-void UhidDevice::write(const void* event, std::size_t size)
+bool UhidDevice::write(const void* event, std::size_t size)
 {
     // uhid takes an event whole or not at all.
-    if (::write(fd, event, size) != static_cast<ssize_t>(size))
-        throw std::runtime_error(description_.name + ": uhid refused an event: " + std::strerror(errno));
+    return ::write(fd, event, size) == static_cast<ssize_t>(size);
 }
 
-void UhidDevice::send(const Report& report)
+bool UhidDevice::input(const Report& report)
 {
     uhid_event input{};
     input.type = UHID_INPUT2;
     input.u.input2.size = static_cast<std::uint16_t>(report.size());
     std::copy(report.begin(), report.end(), input.u.input2.data);
-    write(&input, sizeof input);
+    return write(&input, sizeof input);
 }
 
+void UhidDevice::send(const Report& report)
+{
+    if (!input(report))
+        throw std::runtime_error(description_.name + ": uhid refused a report: " + std::strerror(errno));
+}
+
+// A request the kernel makes while it lets go of the device (hid-multitouch
+// sets the pad's modes back) may find the device gone by the time the answer
+// comes: the answer then goes nowhere.
 void UhidDevice::answerRequests()
 {
     pollfd watched[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
@@ -142,7 +153,7 @@ void UhidDevice::answerRequests()
             break;
         }
         for (const Report& answer : answers)
-            send(answer);
+            input(answer);
     }
 }
 

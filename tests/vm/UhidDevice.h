@@ -61,7 +61,8 @@ public:
 
 private:
     void answerRequests();
-    void write(const void* event, std::size_t size);
+    bool input(const Report& report);
+    bool write(const void* event, std::size_t size);
 
     const Description description_;
     int fd = -1;
