@@ -1,11 +1,11 @@
 #include "BriskoProcess.h"
 
 #include "Eventually.h"
+#include "SharedFile.h"
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -67,8 +67,7 @@ int BriskoProcess::end(int signal)
 
 std::string BriskoProcess::log() const
 {
-    std::ifstream file(logPath);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return SharedFile::read(logPath);
 }
 
 std::string BriskoProcess::contextSwitchesPerSecond(std::chrono::seconds period) const

@@ -29,9 +29,7 @@
 
 #include <libudev.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -43,7 +41,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -240,25 +237,6 @@ std::string originalRules()
     return rules;
 }
 
-// What udev's hardware database holds for a real touchpad of this bus, ids
-// and name, looked up as udev's touchpad rule looks it up (not at all without
-// a bus). systemd 256 and later no longer guess an integration from the bus:
-// their database names one only for a few pads.
-std::string touchpadEntry(const Description& pad, const std::string& bus, const std::string& property)
-{
-    if (bus.empty())
-        return "";
-    std::array<char, 16> ids{};
-    std::snprintf(ids.data(), ids.size(), "v%04xp%04x", pad.vendor, pad.product);
-    std::istringstream entries(
-        GuestShell::output("systemd-hwdb query 'touchpad:" + bus + ":" + ids.data() + ":name:" + pad.name + ":'"));
-    for (std::string line; std::getline(entries, line);) {
-        if (line.starts_with(property + "="))
-            return line.substr(property.size() + 1);
-    }
-    return "";
-}
-
 // A copy made by Brisko's own code, as the tap makes it.
 TakenDevice::Opened take(const std::string& node)
 {
@@ -393,26 +371,25 @@ int main(int argc, char** argv)
     }
 
     // Copies of touchpads and of a PS/2 mouse, made the same way, get what udev
-    // gives a real original of each: the bus as udev names it, and the entry of
-    // the hardware database that it finds through the bus (an I2C pad gets no
-    // bus, so no integration, on this udev, real or copied). Debian 12's
-    // database names every pad's integration by its bus; later ones name few.
+    // gives a real original of each: the bus as udev names it, and what udev
+    // finds through the bus. A mouse's DPI comes from the hardware database on
+    // every release; a touchpad's integration from the database by bus on
+    // Debian 12, from nowhere on Debian 13, from a rule by bus on sid, so there
+    // the original, which udev took for the real thing, is the measure (an I2C
+    // pad gets no bus, so no integration, real or copied).
     struct Inherited {
         Description device;
         std::string bus;
         const char* property;
-        std::string value;
+        std::optional<std::string> value; // a real one's; none: the original's
     };
-    const auto integration = [](const Description& device, const std::string& bus) {
-        return Inherited{device, bus, "ID_INPUT_TOUCHPAD_INTEGRATION",
-                         touchpadEntry(device, bus, "ID_INPUT_TOUCHPAD_INTEGRATION")};
-    };
+    const char* const integration = "ID_INPUT_TOUCHPAD_INTEGRATION";
     const std::vector<Inherited> inherited{
-        integration(touchpad(), "i8042"),
-        integration(GuestDevices::synapticsI2cClickpad(), ""),
-        integration(GuestDevices::magicTrackpad2(), "bluetooth"),
+        {touchpad(), "i8042", integration, {}},
+        {GuestDevices::synapticsI2cClickpad(), "", integration, ""},
+        {GuestDevices::magicTrackpad2(), "bluetooth", integration, {}},
         {ps2WheelMouse(), "i8042", "MOUSE_DPI", "400@250"},
-        integration(GuestDevices::intuos5Finger(), "usb"),
+        {GuestDevices::intuos5Finger(), "usb", integration, {}},
     };
     std::vector<TakenDevice::Opened> takenCopies;
     for (const Inherited& row : inherited)
@@ -426,14 +403,14 @@ int main(int argc, char** argv)
             verdicts.verdict(false, "Brisko took " + row.device.name + " and made its copy");
             continue;
         }
-        using Property = std::pair<const char*, std::string>;
+        using Property = std::pair<const char*, std::optional<std::string>>;
         const std::initializer_list<Property> properties{{"ID_BUS", row.bus}, {row.property, row.value}};
         for (const auto& [property, value] : properties) {
             const std::string source = udev.property(node, property);
             const std::string copied = udev.property(copyNode, property);
-            verdicts.verdict(copied == value && source == value,
-                    row.device.name + ": the copy's " + property + " is \"" + copied + "\", its original's \"" + source
-                        + "\" (a real one's \"" + value + "\")");
+            verdicts.verdict(copied == source && source == value.value_or(source),
+                             row.device.name + ": the copy's " + property + " is \"" + copied + "\", its original's \""
+                                 + source + "\"" + (value ? " (a real one's \"" + *value + "\")" : ""));
         }
         verdicts.verdict(!udev.tagged(copyNode, "uaccess"), row.device.name + ": the rule grants no one the copy");
     }

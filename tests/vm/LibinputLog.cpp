@@ -1,6 +1,7 @@
 #include "LibinputLog.h"
 
 #include "Eventually.h"
+#include "SharedFile.h"
 
 #include <algorithm>
 #include <csignal>
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -271,8 +271,7 @@ DebugEvents::~DebugEvents()
 bool DebugEvents::waitUntilReading(std::chrono::milliseconds limit)
 {
     return eventually(limit, [this] {
-        std::ifstream file(path);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string text = SharedFile::read(path);
         std::size_t added = 0;
         for (auto at = text.find("DEVICE_ADDED"); at != std::string::npos; at = text.find("DEVICE_ADDED", at + 1))
             ++added;
@@ -282,8 +281,7 @@ bool DebugEvents::waitUntilReading(std::chrono::milliseconds limit)
 
 bool DebugEvents::stale() const
 {
-    std::ifstream file(path);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = SharedFile::read(path);
     return text.find("DEVICE_REMOVED") != std::string::npos
         || text.find("log rate limit exceeded") != std::string::npos;
 }
@@ -302,9 +300,7 @@ void DebugEvents::skip()
 
 std::string DebugEvents::output() const
 {
-    std::ifstream file(path, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(offset));
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text = SharedFile::read(path, offset);
     // A line still being written is read next time.
     text.erase(text.find_last_of('\n') + 1);
     return text;

@@ -58,6 +58,23 @@ const std::vector<std::string> pairingMarks{"palm: dwt activated with", "lid: ac
                                             "tablet-mode: activated for", "touch-arbitration: activated for",
                                             "tablet-rotation:", "touchpad-rotation:"};
 
+// Pairings libinput makes with one touch surface of a group only, the first
+// it meets, which with Brisko is the grabbed original: known and filed.
+const std::vector<std::pair<std::string, std::string>> knownFaults{
+    {"tablet-rotation:",
+     "a pen turns only the first touch surface of its group with it when set left-handed (libinput's "
+     "tablet-rotation), and with Brisko that is the grabbed original: a left-handed pen leaves the copy unturned"},
+};
+
+std::string knownFaultOf(const std::string& line)
+{
+    for (const auto& [mark, fault] : knownFaults) {
+        if (line.find(mark) != std::string::npos)
+            return fault;
+    }
+    return {};
+}
+
 bool isPairing(const std::string& text)
 {
     return std::any_of(pairingMarks.begin(), pairingMarks.end(),
@@ -332,8 +349,10 @@ int main(int argc, char** argv)
             const bool bySelf = line.starts_with(touchpadRole + ": ");
             const std::size_t expected = (bySelf ? 1 : padNodes) * alone.pairings.count(line);
             const std::size_t found = brisko.pairings.count(line);
-            verdicts.verdict(found == expected, row.name + ": \"" + line + "\" " + std::to_string(found)
-                                           + " time(s) with Brisko, " + std::to_string(expected) + " expected");
+            verdicts.verdict(found == expected,
+                             row.name + ": \"" + line + "\" " + std::to_string(found) + " time(s) with Brisko, "
+                                 + std::to_string(expected) + " expected",
+                             {}, knownFaultOf(line));
         }
         if (row.logged && alone.pairings.empty())
             verdicts.verdict(false, row.name + ": libinput paired the originals (no pairing message)");

@@ -1,8 +1,8 @@
 #include "WindowLog.h"
 
+#include "SharedFile.h"
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -108,10 +108,7 @@ void Reader::skip()
 
 std::vector<Event> Reader::events() const
 {
-    std::ifstream file(path_, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(offset));
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return parse(text);
+    return parse(SharedFile::read(path_, offset));
 }
 
 } // namespace WindowLog
