@@ -57,7 +57,8 @@ std::vector<Property> readAllAsUdev(const std::string& text)
 }
 
 // A Synaptics touchpad on a ThinkPad's PS/2 port as udev 252 describes it, with
-// what other rules may add: seat, service and ignore hints, Brisko's marks.
+// what other rules may add: seat, service and ignore hints, Brisko's marks,
+// a unique id set on the node.
 const std::vector<Property> touchpadOnSeat1{
     {"DEVPATH", "/devices/platform/i8042/serio1/input/input6/event5"},
     {"DEVNAME", "/dev/input/event5"},
@@ -65,6 +66,7 @@ const std::vector<Property> touchpadOnSeat1{
     {"MINOR", "69"},
     {"SUBSYSTEM", "input"},
     {"USEC_INITIALIZED", "2204117"},
+    {"UNIQ", "brisko-copy"},
     {"ID_INPUT", "1"},
     {"ID_INPUT_TOUCHPAD", "1"},
     {"ID_INPUT_WIDTH_MM", "69"},

@@ -34,6 +34,13 @@ QuirkDevice withTypes(std::vector<std::string> types)
     return device;
 }
 
+QuirkDevice withUniq(std::string uniq)
+{
+    QuirkDevice device = touchpad;
+    device.uniq = std::move(uniq);
+    return device;
+}
+
 QuirkDevice withDeviceTree(std::string compatible)
 {
     QuirkDevice device = touchpad;
@@ -71,6 +78,9 @@ const Case cases[] = {
     {"OtherUdevType", "MatchUdevType=mouse", touchpad, false},
     {"OneOfSeveralUdevTypes", "MatchUdevType=pointingstick", withTypes({"mouse", "pointingstick"}), true},
     {"NoUdevType", "MatchUdevType=touchpad", withTypes({}), false},
+    {"UniqGlob", "MatchUniq=brisko-*", withUniq("brisko-copy"), true},
+    {"OtherUniq", "MatchUniq=brisko-*", withUniq("d0:ab:cd:44:55:66"), false},
+    {"NoUniqMatchesNoUniqLine", "MatchUniq=*", touchpad, false},
     {"DeviceTreeGlob", "MatchDeviceTree=pine64,*", withDeviceTree("pine64,pinebook-pro"), true},
     {"NoDeviceTreeMatchesNoDeviceTreeLine", "MatchDeviceTree=*", touchpad, false},
     {"EveryLine", "MatchBus=ps2\nMatchVendor=0x0002\nMatchProduct=0x0007\nMatchUdevType=touchpad", touchpad, true},

@@ -73,6 +73,8 @@ const Case cases[] = {
     {"LaterLibinputModel", withLine("ModelPressurePad=1"), true},
     {"LaterLibinputScrollOnMiddleClick", withLine("ModelScrollOnMiddleClick=1"), true},
     {"LaterLibinputVirtualOrNot", withLine("AttrIsVirtual=1") + "[B]\nMatchName=*Copy*\nAttrIsVirtual=0\n", true},
+    {"LaterLibinputMxMaster", withLine("ModelLogitechMXMaster3=1"), true},
+    {"LaterLibinputUniq", "[A]\nMatchUniq=brisko-copy\nAttrIsVirtual=0\n", true},
 
     {"EmptyFile", "", false},
     {"OnlyComments", "# nothing\n", false},

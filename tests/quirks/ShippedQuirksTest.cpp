@@ -158,4 +158,17 @@ TEST(LocalQuirkOverrides, ThatLibinputRefusesTakeAwayEveryQuirk)
     EXPECT_EQ(quirks.forDevice(magicTrackpad2OverBluetooth), DeviceQuirks{});
 }
 
+// The libinput of the platform the tests run on (Debian 12's 1.22, trixie's
+// 1.28, sid's 1.31 with the keys it added): Brisko reads its quirks files as
+// it does, or it loses every quirk where libinput keeps them, the MX
+// Master's inverted side wheel among them.
+TEST(SystemQuirks, ReadAsTheInstalledLibinputReadsThem)
+{
+    const LibinputQuirks quirks = LibinputQuirks::loadSystem();
+    if (quirks.problem().ends_with(": no quirks files"))
+        GTEST_SKIP() << "no libinput here";
+    EXPECT_EQ(quirks.problem(), "");
+    EXPECT_TRUE(quirks.forDevice(mxMaster3).invertHorizontalScrolling);
+}
+
 } // namespace

@@ -68,9 +68,16 @@ Summary parse(const std::string& output)
             }
             if (axes[4] == "*" && number(axes[3]) != 0)
                 ++summary.horizontalScrolls;
+        } else if (type == "POINTER_SCROLL_WHEEL") {
+            std::smatch axes;
+            if (std::regex_search(detail, axes, scroll)
+                && ((axes[2] == "*" && number(axes[1]) != 0) || (axes[4] == "*" && number(axes[3]) != 0)))
+                ++summary.wheelScrolls;
         } else if (type == "POINTER_BUTTON") {
             if (detail.find(" pressed") != std::string::npos)
                 ++summary.buttons;
+            if (detail.find(" released") != std::string::npos)
+                ++summary.releases;
         } else if (type == "POINTER_MOTION") {
             ++summary.motion;
         } else if (type.starts_with("GESTURE_") && type.ends_with("_BEGIN")) {
@@ -106,6 +113,10 @@ std::string describe(const Summary& summary)
         ++run;
     }
     flush();
+    if (summary.releases > 0)
+        line << " releases " << summary.releases;
+    if (summary.wheelScrolls > 0)
+        line << " wheel " << summary.wheelScrolls;
     if (summary.touchJumps > 0)
         line << " jumps " << summary.touchJumps;
     if (summary.outOfRange > 0)

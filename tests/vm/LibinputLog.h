@@ -28,6 +28,8 @@ struct Summary {
     // Seconds from the first gesture's begin (two fingers resting make a hold
     // 40 ms after they land) to the first vertical scroll, when there are both.
     std::optional<double> verticalScrollStart;
+    int releases = 0;     // button releases
+    int wheelScrolls = 0; // wheel events that scroll (either axis)
     friend bool operator==(const Summary&, const Summary&) = default;
 };
 
@@ -35,8 +37,8 @@ struct Summary {
 Summary parse(const std::string& output);
 
 // A short line a case can print: "scroll-v 12 scroll-h 0 buttons 0 motion 30
-// gestures PINCH2", with "jumps N", "out-of-range N" and "double-ids N" added
-// when there are any.
+// gestures PINCH2", with "releases N", "wheel N", "jumps N", "out-of-range N"
+// and "double-ids N" added when there are any.
 std::string describe(const Summary& summary);
 
 // What kinds of thing the desktop would do, not how often: "scroll-v

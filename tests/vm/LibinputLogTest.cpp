@@ -57,10 +57,15 @@ TEST(LibinputLog, SummarisesEachKindOfLine)
         {"a scroll of one axis while the other rests",
          " event7   POINTER_SCROLL_FINGER   +17.135s\tvert 0.88/0.0* horiz 0.00/0.0 (finger)\n",
          "scroll-v 1 scroll-h 0 buttons 0 motion 0 gestures -"},
-        {"a two-finger tap: one press, its release not counted",
+        {"a two-finger tap: one press and its release",
          " event1   POINTER_BUTTON          +24.213s\tBTN_RIGHT (273) pressed, seat count: 1\n"
          " event1   POINTER_BUTTON          +24.275s\tBTN_RIGHT (273) released, seat count: 0\n",
-         "scroll-v 0 scroll-h 0 buttons 1 motion 0 gestures -"},
+         "scroll-v 0 scroll-h 0 buttons 1 motion 0 gestures - releases 1"},
+        {"a wheel's detent in high resolution, then a tilt, then a stop of nothing",
+         " event6   POINTER_SCROLL_WHEEL    +3.511s\tvert 15.00/120.0* horiz 0.00/0.0 (wheel)\n"
+         " event6   POINTER_SCROLL_WHEEL    +3.620s\tvert 0.00/0.0 horiz -1.25/-10.0* (wheel)\n"
+         " event6   POINTER_SCROLL_WHEEL    +3.700s\tvert 0.00/0.0* horiz 0.00/0.0 (wheel)\n",
+         "scroll-v 0 scroll-h 0 buttons 0 motion 0 gestures - wheel 2"},
         {"pointer motion",
          " event7   POINTER_MOTION          +0.026s\t  0.58/  0.38 ( +3.00/ +2.00)\n"
          " event7   POINTER_MOTION          +0.034s\t  1.31/  0.98 ( +4.00/ +3.00)\n",

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes sure CACHE_DIR/kernel holds Debian's generic kernel, as this machine's
-# apt knows it, and the modules a test VM loads (input, virtio, 9p, overlay;
-# the virtio GPU where it is asked for) with those they depend on, unpacked,
-# and the order to load them in. The packages are downloaded and unpacked
-# here, never installed.
+# apt knows it, and the modules a test VM loads (input, virtio, 9p, overlay,
+# uhid and the HID drivers that make mice and touchpads of its devices; the
+# virtio GPU where it is asked for) with those they depend on, unpacked, and
+# the order to load them in. The packages are downloaded and unpacked here,
+# never installed.
 #
 #   fetch-kernel.sh CACHE_DIR
 #
@@ -15,11 +16,12 @@ set -euo pipefail
 
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
 kernel="$cache/kernel"
-[ -f "$kernel/vmlinuz" ] && [ -f "$kernel/modules/order" ] && [ -f "$kernel/modules/gpu-order" ] && exit 0
-
 # What the guest's init loads: the shared root's transport and file system,
-# the overlay over it, and the input layer's evdev and uinput.
-wanted=(virtio_pci 9pnet_virtio 9p overlay evdev uinput)
+# the overlay over it, the input layer's evdev and uinput, and uhid with the
+# drivers of the HID devices the tests make through it.
+wanted=(virtio_pci 9pnet_virtio 9p overlay evdev uinput uhid hid_generic hid_multitouch hid_logitech_hidpp)
+[ -f "$kernel/vmlinuz" ] && [ -f "$kernel/modules/order" ] && [ -f "$kernel/modules/gpu-order" ] &&
+  [ "$(cat "$kernel/modules/wanted" 2>/dev/null)" = "${wanted[*]}" ] && exit 0
 
 # The generic kernel: the cloud kernel has no uinput. Newer releases split it
 # into packages of the same ABI (the image, its binary, its modules and their
@@ -74,4 +76,5 @@ for name in "${wanted[@]}"; do place "$name"; done
 # core, for the guests that ask for them only.
 order=gpu-order
 place virtio_gpu
+echo "${wanted[*]}" > "$kernel.tmp/modules/wanted"
 rm -rf "$kernel" && mv "$kernel.tmp" "$kernel"

@@ -4,8 +4,12 @@
 # layer of the desktop packages this machine lacks (udev, Xorg with the dummy
 # video and libinput input drivers, a window manager, libinput's tools). Runs
 # one command inside as root, in the current folder, and exits with its status.
-# The kernel's evdev and uinput are loaded; nothing else runs until the command
-# starts it (tests/vm/guest/desktop.sh starts udev and a desktop).
+# The kernel's evdev, uinput, uhid and the HID drivers of the devices the tests
+# make through uhid are loaded; nothing else runs until the command starts it
+# (tests/vm/guest/desktop.sh starts udev and a desktop). Inside a test
+# platform's root (tests/platforms/enter-platform.sh) the root is this
+# machine: its apt's kernel boots, and with every guest package installed
+# there the layer is empty.
 #
 #   run-in-vm.sh [--gpu] CACHE_DIR OUT_DIR COMMAND [ARGUMENTS...]
 #

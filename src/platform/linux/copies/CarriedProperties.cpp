@@ -9,14 +9,16 @@ namespace {
 
 // The node's own identity: the kernel's uevent keys and what udev records of
 // the node itself. A copy with its original's would name the original's node,
-// links and tags.
+// links and tags. A copy's UNIQ is Brisko's mark, which libinput's quirks
+// match (81-brisko-copies-properties.rules).
 constexpr std::array identity{
     std::string_view("ACTION"),     std::string_view("CURRENT_TAGS"), std::string_view("DEVGID"),
     std::string_view("DEVLINKS"),   std::string_view("DEVMODE"),      std::string_view("DEVNAME"),
     std::string_view("DEVPATH"),    std::string_view("DEVTYPE"),      std::string_view("DEVUID"),
     std::string_view("DRIVER"),     std::string_view("MAJOR"),        std::string_view("MINOR"),
     std::string_view("MODALIAS"),   std::string_view("SEQNUM"),       std::string_view("SUBSYSTEM"),
-    std::string_view("SYNTH_UUID"), std::string_view("TAGS"),         std::string_view("USEC_INITIALIZED"),
+    std::string_view("SYNTH_UUID"), std::string_view("TAGS"),         std::string_view("UNIQ"),
+    std::string_view("USEC_INITIALIZED"),
 };
 
 // Where a device belongs: logind's seat and the seat's owner, the Wayland

@@ -87,6 +87,7 @@ QuirkDevice quirkDeviceOf(const libevdev* evdev, const DeviceTraits& traits)
                        .vendor = static_cast<std::uint16_t>(libevdev_get_id_vendor(evdev)),
                        .product = static_cast<std::uint16_t>(libevdev_get_id_product(evdev)),
                        .version = static_cast<std::uint16_t>(libevdev_get_id_version(evdev)),
+                       .uniq = libevdev_get_uniq(evdev) ? libevdev_get_uniq(evdev) : "",
                        .dmiModalias = QuirkDevices::dmiModalias(),
                        .deviceTreeCompatible = QuirkDevices::deviceTreeCompatible()};
     if (traits.udev) {

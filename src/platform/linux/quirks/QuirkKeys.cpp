@@ -158,12 +158,14 @@ constexpr std::array keys{
     // Added after libinput 1.22.
     Key{"ModelTouchpadPhantomClicks", anyFlag},
     Key{"ModelPressurePad", anyFlag},
-    Key{"AttrEventCode", eventCodes<ListKey::toggles>},
-    Key{"AttrInputProp", inputProperties<ListKey::toggles>},
-    // Added after libinput 1.28: sid's files use both, and a key unknown here
-    // would drop every quirk of the system.
+    // libinput 1.29 on: the MX Master's wheel filtering (1.29's name, then
+    // 1.30's), and whether a device is virtual, which its own quirks say of
+    // virtual machines' mice and Brisko's says of its copies.
+    Key{"ModelLogitechMXMaster3", anyFlag},
     Key{"ModelScrollOnMiddleClick", anyFlag},
     Key{"AttrIsVirtual", anyFlag},
+    Key{"AttrEventCode", eventCodes<ListKey::toggles>},
+    Key{"AttrInputProp", inputProperties<ListKey::toggles>},
 };
 
 } // namespace

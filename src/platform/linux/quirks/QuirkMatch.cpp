@@ -60,6 +60,8 @@ bool QuirkMatch::add(std::string_view key, std::string_view value)
 {
     if (key == "MatchName")
         return setOnce(name_, std::optional<std::string>(value));
+    if (key == "MatchUniq")
+        return setOnce(uniq_, std::optional<std::string>(value));
     if (key == "MatchBus") {
         const auto* found =
             std::find_if(busNames.begin(), busNames.end(), [&](const BusName& b) { return b.name == value; });
@@ -84,7 +86,7 @@ bool QuirkMatch::add(std::string_view key, std::string_view value)
 
 bool QuirkMatch::empty() const
 {
-    return !name_ && !bus_ && !vendor_ && !products_ && !version_ && !dmi_ && !udevType_ && !deviceTree_;
+    return !name_ && !uniq_ && !bus_ && !vendor_ && !products_ && !version_ && !dmi_ && !udevType_ && !deviceTree_;
 }
 
 bool QuirkMatch::matches(const QuirkDevice& device) const
@@ -96,7 +98,9 @@ bool QuirkMatch::matches(const QuirkDevice& device) const
     // no MatchDeviceTree, not even "*", matches.
     const bool deviceTreeMatches =
         !deviceTree_ || (!device.deviceTreeCompatible.empty() && globMatches(deviceTree_, device.deviceTreeCompatible));
-    return globMatches(name_, device.name) && (!bus_ || *bus_ == device.bus)
+    // Nor does a MatchUniq line match a device without a unique id.
+    const bool uniqMatches = !uniq_ || (!device.uniq.empty() && globMatches(uniq_, device.uniq));
+    return globMatches(name_, device.name) && uniqMatches && (!bus_ || *bus_ == device.bus)
            && (!vendor_ || *vendor_ == device.vendor)
            && (!products_ || std::find(products_->begin(), products_->end(), device.product) != products_->end())
            && (!version_ || *version_ == device.version) && globMatches(dmi_, device.dmiModalias)

@@ -20,6 +20,7 @@ public:
 
 private:
     std::optional<std::string> name_;
+    std::optional<std::string> uniq_; // libinput 1.26 on
     std::optional<std::uint16_t> bus_;
     std::optional<std::uint16_t> vendor_;
     // One product in libinput 1.22; later ones take a list ("0x4082;0xB023").
