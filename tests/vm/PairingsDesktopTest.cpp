@@ -58,18 +58,21 @@ const std::vector<std::string> pairingMarks{"palm: dwt activated with", "lid: ac
                                             "tablet-mode: activated for", "touch-arbitration: activated for",
                                             "tablet-rotation:", "touchpad-rotation:"};
 
-// Pairings libinput makes with one touch surface of a group only, the first
-// it meets, which with Brisko is the grabbed original: known and filed.
-const std::vector<std::pair<std::string, std::string>> knownFaults{
+// Pairings that libinput 1.28 and later make with one touch surface of a
+// group only, the first they meet, which with Brisko is the grabbed original
+// (libinput 1.22 makes them with every one): known and filed, where the
+// platform's libinput pairs so.
+const std::vector<std::pair<std::string, std::string>> pairedOnceFaults{
     {"tablet-rotation:",
      "a pen turns only the first touch surface of its group with it when set left-handed (libinput's "
      "tablet-rotation), and with Brisko that is the grabbed original: a left-handed pen leaves the copy unturned"},
 };
 
-std::string knownFaultOf(const std::string& line)
+// The known fault of a pairing found once where each pad node was expected.
+std::string knownFaultOf(const std::string& line, std::size_t found, std::size_t expected)
 {
-    for (const auto& [mark, fault] : knownFaults) {
-        if (line.find(mark) != std::string::npos)
+    for (const auto& [mark, fault] : pairedOnceFaults) {
+        if (line.find(mark) != std::string::npos && found == 1 && expected > 1)
             return fault;
     }
     return {};
@@ -352,7 +355,7 @@ int main(int argc, char** argv)
             verdicts.verdict(found == expected,
                              row.name + ": \"" + line + "\" " + std::to_string(found) + " time(s) with Brisko, "
                                  + std::to_string(expected) + " expected",
-                             {}, knownFaultOf(line));
+                             {}, knownFaultOf(line, found, expected));
         }
         if (row.logged && alone.pairings.empty())
             verdicts.verdict(false, row.name + ": libinput paired the originals (no pairing message)");

@@ -166,10 +166,10 @@ void EvdevTap::run()
         if (grabsReleased) {
             // The watchdog let go of the devices: reading them on would send
             // every event twice. The next enable takes them again.
+            devicesLost = true;
             closeDevices();
             rebuildPollSet();
             grabsReleased = false;
-            devicesLost = true;
         }
         if (rescanRequested)
             rescan();
@@ -263,6 +263,9 @@ void EvdevTap::forgetLostDevices()
     if (!anyLost)
         return;
     anyLost = false;
+    // Said before the devices go: a thread that finds one gone must not read
+    // the tap as enabled, or its check would not enable it again.
+    devicesLost = true;
     {
         const std::lock_guard guard(devicesLock);
         for (std::size_t i = pollSet.size() - 1; i >= firstDevicePoll; --i) {
@@ -271,7 +274,6 @@ void EvdevTap::forgetLostDevices()
         }
     }
     rebuildPollSet();
-    devicesLost = true;
 }
 
 void EvdevTap::releaseAfterStall()
