@@ -2,9 +2,9 @@
 
 #include "platform/linux/compositor/CompositorLog.h"
 #include "platform/linux/compositor/GnomeShellExtensionState.h"
+#include "platform/linux/compositor/OwnerCall.h"
 
 #include <QDBusArgument>
-#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QTimer>
 
@@ -162,14 +162,5 @@ void GnomeShellExtensionFocusSource::callShell(const QString& path, const QStrin
                                                const QVariantList& arguments,
                                                std::function<void(const QDBusMessage&)> answered)
 {
-    // Addressed to the connection that took the name, so an answer cannot
-    // come from a shell that replaced it meanwhile.
-    QDBusMessage call = QDBusMessage::createMethodCall(shell.owner(), path, interface, method);
-    call.setArguments(arguments);
-    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call, answerLimit), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [answered = std::move(answered)](QDBusPendingCallWatcher* done) {
-                done->deleteLater();
-                answered(done->reply());
-            });
+    callOwner(bus, shell.owner(), path, interface, method, arguments, answerLimit, this, std::move(answered));
 }

@@ -3,8 +3,8 @@
 #include "platform/linux/compositor/CompositorLog.h"
 #include "platform/linux/compositor/KWinScriptFile.h"
 #include "platform/linux/compositor/KWinScriptIds.h"
+#include "platform/linux/compositor/OwnerCall.h"
 
-#include <QDBusPendingCallWatcher>
 #include <QTimer>
 
 namespace {
@@ -154,14 +154,5 @@ void KWinScriptFocusSource::runAt(std::uint64_t attempt, const QString& objectPa
 void KWinScriptFocusSource::callKWin(const QString& objectPath, const QString& interface, const QString& method,
                                      const QVariantList& arguments, std::function<void(const QDBusMessage&)> answered)
 {
-    // Addressed to the connection that took the name, so an answer cannot
-    // come from a KWin that replaced it meanwhile.
-    QDBusMessage call = QDBusMessage::createMethodCall(kwin.owner(), objectPath, interface, method);
-    call.setArguments(arguments);
-    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call, answerLimit), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [answered = std::move(answered)](QDBusPendingCallWatcher* done) {
-                done->deleteLater();
-                answered(done->reply());
-            });
+    callOwner(bus, kwin.owner(), objectPath, interface, method, arguments, answerLimit, this, std::move(answered));
 }
