@@ -2,6 +2,7 @@
 
 #include "platform/linux/compositor/CompositorWindow.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ public:
         // When the source starts or stops being able to tell (the compositor's
         // script loaded, its socket closed, the compositor restarted).
         std::function<void(bool live)> liveChanged;
+        // Only from a source that tellsPointerWindow(): each time the pointer
+        // comes over a window of another process, and once after going live.
+        // 0: over no client's window (the bare desktop, the shell's own panel).
+        std::function<void(std::uint32_t process)> pointerOver;
     };
 
     virtual ~CompositorFocusSource() = default;
@@ -36,4 +41,6 @@ public:
     // ("Brisko's GNOME Shell extension is off, so…"). Empty while live, or
     // when the source has nothing to say beyond not being live.
     virtual std::string whyNotLive() const { return {}; }
+    // Whether, while live, the source reports the window under the pointer.
+    virtual bool tellsPointerWindow() const { return false; }
 };

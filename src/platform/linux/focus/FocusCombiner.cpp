@@ -46,7 +46,11 @@ void FocusCombiner::follow(std::unique_ptr<CompositorFocusSource> source)
 {
     compositor = std::move(source);
     compositor->start({.focused = [this](const std::optional<CompositorWindow>& window) { compositorFocused(window); },
-                   .liveChanged = [this](bool live) { compositorLiveChanged(live); }});
+                       .liveChanged = [this](bool live) { compositorLiveChanged(live); },
+                       .pointerOver = [this](std::uint32_t process) {
+                           if (compositor->live() && compositor->tellsPointerWindow())
+                               compositorPointer->publish(static_cast<std::int32_t>(process));
+                       }});
 }
 
 void FocusCombiner::observeActivations(Observer observer)
@@ -76,6 +80,9 @@ void FocusCombiner::compositorLiveChanged(bool live)
     // Going live, the source reports the current focus; until then, and from
     // the moment it is lost, XWayland's word is all there is.
     reported.reset();
+    // A source going live tells the pointer's window with its first report;
+    // until then nobody knows it, and a lost one knows nothing any more.
+    compositorPointer->forget();
     qCInfo(lcFocus).noquote() << "the compositor's focus reports" << (live ? "are live" : "stopped: XWayland alone tells");
     if (const std::string why = live ? std::string() : compositor->whyNotLive(); !why.empty())
         qCInfo(lcFocus).noquote() << "the compositor's source says:" << QString::fromStdString(why);

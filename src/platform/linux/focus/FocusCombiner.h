@@ -2,6 +2,7 @@
 
 #include "controller/FrontApplicationSource.h"
 #include "platform/linux/compositor/CompositorFocusSource.h"
+#include "platform/linux/input/PointerWindow.h"
 #include "platform/linux/x11/X11FocusSource.h"
 
 #include <QTimer>
@@ -54,6 +55,9 @@ public:
     // True while the front window, if any, is the one XWayland has active;
     // false while the compositor names another (or nothing).
     std::shared_ptr<const std::atomic<bool>> frontIsX11Window() const { return frontIsX11; }
+    // The window under the pointer as the compositor's source tells it:
+    // unknown while the source is not live or does not tell.
+    std::shared_ptr<const PointerWindow> compositorPointerWindow() const { return compositorPointer; }
 
     // Whether the compositor's own report decides now.
     bool compositorLive() const { return compositor && compositor->live(); }
@@ -77,6 +81,7 @@ private:
     std::optional<std::optional<CompositorWindow>> reported;
     std::optional<RunningApplication> front;
     const std::shared_ptr<std::atomic<bool>> frontIsX11 = std::make_shared<std::atomic<bool>>(true);
+    const std::shared_ptr<PointerWindow> compositorPointer = std::make_shared<PointerWindow>();
     std::vector<Observer> observers;
     QTimer settling;
 };
