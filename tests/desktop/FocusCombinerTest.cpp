@@ -38,6 +38,7 @@ public:
     std::string_view name() const override { return "fake compositor"; }
     void start(Listener started) override { listener = std::move(started); }
     bool live() const override { return isLive; }
+    bool tellsPointerWindow() const override { return tellsPointer; }
 
     void setLive(bool now)
     {
@@ -45,6 +46,9 @@ public:
         listener.liveChanged(now);
     }
     void report(std::optional<CompositorWindow> window) { listener.focused(window); }
+    void pointerOver(std::uint32_t process) { listener.pointerOver(process); }
+
+    bool tellsPointer = false;
 
 private:
     Listener listener;
@@ -52,10 +56,14 @@ private:
 };
 
 // XWayland's answer for the window under the pointer.
-struct FixedPointerTarget : PointerTarget {
-    static constexpr std::int32_t pid = 777;
-    std::int32_t processUnderPointer() override { return pid; }
-};
+constexpr std::int32_t x11PointerPid = 777;
+
+std::shared_ptr<const PointerWindow> x11PointerOver(std::int32_t pid)
+{
+    auto window = std::make_shared<PointerWindow>();
+    window->publish(pid);
+    return window;
+}
 
 LinuxAppIdentity resolveX11() { return {.wmInstance = "resolve", .wmClass = "Resolve"}; }
 LinuxAppIdentity editorX11() { return {.wmInstance = "gedit", .wmClass = "Gedit"}; }
@@ -74,6 +82,7 @@ struct Decision {
 } // namespace
 
 Q_DECLARE_METATYPE(Decision)
+Q_DECLARE_METATYPE(PointerWindow::Answer)
 
 class FocusCombinerTest : public QObject {
     Q_OBJECT
@@ -99,6 +108,9 @@ private slots:
     void briefNothingBetweenTwoWindowsIsNotReported();
     void lostSourceHandsBackToXWaylandUntilItReportsAgain();
     void xwaylandDetailArrivingLateRefinesTheAnswer();
+    void compositorsPointerReportsDecideWhileLive();
+    void witnessesOfThePointer_data();
+    void witnessesOfThePointer();
 
 private:
     bool frontIsResolve() const
@@ -167,8 +179,9 @@ void FocusCombinerTest::whoDecides()
     }
     // The window under the pointer is asked of XWayland only for its own
     // window in front, and the worker hearing of the change finds it so.
-    FrontPointerTarget guard(std::make_shared<FixedPointerTarget>(), combiner->frontIsX11Window());
-    QCOMPARE(guard.processUnderPointer(), decision.frontIsX11 ? FixedPointerTarget::pid : 0);
+    FrontPointerTarget guard(combiner->compositorPointerWindow(), x11PointerOver(x11PointerPid),
+                             combiner->frontIsX11Window());
+    QCOMPARE(guard.processUnderPointer(), decision.frontIsX11 ? x11PointerPid : 0);
     if (!seenFrontIsX11.empty())
         QCOMPARE(seenFrontIsX11.back(), decision.frontIsX11);
 }
@@ -216,6 +229,78 @@ void FocusCombinerTest::xwaylandDetailArrivingLateRefinesTheAnswer()
     QCOMPARE(combiner->frontmostApplication()->processIdentifier, 0);
     x11->activate(resolveX11(), resolvePid);
     QCOMPARE(combiner->frontmostApplication()->processIdentifier, resolvePid);
+}
+
+// A native editor in front, the pointer over a native browser: only the
+// compositor can tell, and while its source is live its word decides.
+void FocusCombinerTest::compositorsPointerReportsDecideWhileLive()
+{
+    compositor->tellsPointer = true;
+    FrontPointerTarget guard(combiner->compositorPointerWindow(), x11PointerOver(x11PointerPid),
+                             combiner->frontIsX11Window());
+    compositor->setLive(true);
+    compositor->report(CompositorWindow{.appId = "org.kde.kdenlive", .pid = editorPid});
+    QTRY_VERIFY(combiner->frontmostApplication().has_value());
+    QCOMPARE(guard.processUnderPointer(), 0);
+
+    compositor->pointerOver(4343);
+    QCOMPARE(guard.processUnderPointer(), 4343);
+    compositor->pointerOver(static_cast<std::uint32_t>(editorPid));
+    QCOMPARE(guard.processUnderPointer(), editorPid);
+    compositor->pointerOver(0);
+    QCOMPARE(guard.processUnderPointer(), PointerTarget::notAnyProcess);
+
+    // Stopped, the source's last word no longer counts: XWayland tells, as
+    // for an X11 window in front.
+    compositor->setLive(false);
+    QCOMPARE(guard.processUnderPointer(), x11PointerPid);
+    compositor->setLive(true);
+    QCOMPARE(guard.processUnderPointer(), x11PointerPid);
+}
+
+void FocusCombinerTest::witnessesOfThePointer_data()
+{
+    using State = PointerWindow::State;
+    QTest::addColumn<PointerWindow::Answer>("toldByCompositor");
+    QTest::addColumn<PointerWindow::Answer>("seenByDisplay");
+    QTest::addColumn<bool>("frontIsX11");
+    QTest::addColumn<std::int32_t>("target");
+
+    const PointerWindow::Answer unknown{};
+    const PointerWindow::Answer pending{State::pending, 10};
+    const PointerWindow::Answer overTen{State::known, 10};
+    const PointerWindow::Answer overTwenty{State::known, 20};
+    const PointerWindow::Answer overNothing{State::known, 0};
+    constexpr std::int32_t notAny = PointerTarget::notAnyProcess;
+    QTest::newRow("nobody can tell") << unknown << unknown << true << 0;
+    QTest::newRow("the display tells for its own window in front") << unknown << overTwenty << true << 20;
+    QTest::newRow("the display is not asked for a native window in front") << unknown << overTwenty << false << 0;
+    QTest::newRow("the compositor's word outranks the display's") << overTen << overTwenty << true << 10;
+    QTest::newRow("the compositor tells for a native window in front") << overTen << unknown << false << 10;
+    QTest::newRow("an answer not in yet is no front application's") << pending << overTwenty << true << notAny;
+    QTest::newRow("the display's answer not in yet") << unknown << pending << true << notAny;
+    QTest::newRow("over no client's window") << overNothing << unknown << false << notAny;
+    QTest::newRow("the display finds the bare root") << unknown << overNothing << true << notAny;
+}
+
+void FocusCombinerTest::witnessesOfThePointer()
+{
+    QFETCH(PointerWindow::Answer, toldByCompositor);
+    QFETCH(PointerWindow::Answer, seenByDisplay);
+    QFETCH(bool, frontIsX11);
+    QFETCH(std::int32_t, target);
+    const auto set = [](PointerWindow& window, PointerWindow::Answer answer) {
+        if (answer.state == PointerWindow::State::known)
+            window.publish(answer.process);
+        else if (answer.state == PointerWindow::State::pending)
+            window.markPending();
+    };
+    auto fromCompositor = std::make_shared<PointerWindow>();
+    auto fromDisplay = std::make_shared<PointerWindow>();
+    set(*fromCompositor, toldByCompositor);
+    set(*fromDisplay, seenByDisplay);
+    FrontPointerTarget guard(fromCompositor, fromDisplay, std::make_shared<std::atomic<bool>>(frontIsX11));
+    QCOMPARE(guard.processUnderPointer(), target);
 }
 
 QTEST_GUILESS_MAIN(FocusCombinerTest)

@@ -1,11 +1,12 @@
 #include "StandInProcess.h"
 #include "XTestKey.h"
+#include "XTestPointer.h"
 #include "XvfbServer.h"
 
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11FocusTracker.h"
 #include "platform/linux/x11/X11ModifierTracker.h"
-#include "platform/linux/x11/X11PointerTarget.h"
+#include "platform/linux/x11/X11PointerWatcher.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -44,11 +45,7 @@ public:
         constexpr xcb_keysym_t shiftL = 0xffe1;
         QVERIFY(fakeKey(connection, shiftL, down));
     }
-    void pointAt(std::int16_t x, std::int16_t y)
-    {
-        xcb_warp_pointer(connection, XCB_NONE, root, 0, 0, 0, 0, x, y);
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
+    void pointAt(std::int16_t x, std::int16_t y) { fakePointerMotion(connection, x, y); }
 
 private:
     xcb_connection_t* connection;
@@ -77,8 +74,7 @@ void X11DisplayLossTest::lostDisplayIsLetGoAndFollowedAgainWhenBack()
     focus.observeActivations([&](const std::optional<RunningApplication>& app) { seen.push_back(app); });
     auto modifiers = std::make_shared<ModifierSource>();
     X11ModifierTracker keyboard(connection, modifiers);
-    // Patient: on a loaded machine the tap's millisecond is sometimes missed.
-    X11PointerTarget pointer(connection, std::chrono::seconds(2));
+    X11PointerWatcher pointer;
     QSignalSpy lost(&connection, &X11Connection::lost);
     QSignalSpy connected(&connection, &X11Connection::connected);
 
@@ -100,8 +96,7 @@ void X11DisplayLossTest::lostDisplayIsLetGoAndFollowedAgainWhenBack()
     QCOMPARE(seen.back(), std::nullopt);
     QCOMPARE(focus.frontmostApplication(), std::nullopt);
     QVERIFY2(!modifiers->held(), "a Shift whose release was never seen stops no scrub");
-    QVERIFY(!pointer.isConnected());
-    QCOMPARE(pointer.processUnderPointer(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pointer.window()->read().state, PointerWindow::State::unknown, 5000);
 
     // A broken socket stays readable; still watched, it would take a core.
     const double cpuBefore = processSeconds();
@@ -129,10 +124,10 @@ void X11DisplayLossTest::lostDisplayIsLetGoAndFollowedAgainWhenBack()
     user.holdShift(false);
     QTRY_VERIFY_WITH_TIMEOUT(!modifiers->held(), 5000);
 
-    QVERIFY(pointer.isConnected());
     // The stand-in's window spans (400, 300) to (700, 500).
     user.pointAt(550, 400);
-    QCOMPARE(pointer.processUnderPointer(), after.pid());
+    QTRY_COMPARE_WITH_TIMEOUT(pointer.window()->read().process, after.pid(), patience);
+    QCOMPARE(pointer.window()->read().state, PointerWindow::State::known);
 }
 
 QTEST_GUILESS_MAIN(X11DisplayLossTest)

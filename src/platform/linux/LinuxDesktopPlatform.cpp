@@ -11,7 +11,7 @@
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11FocusTracker.h"
 #include "platform/linux/x11/X11ModifierTracker.h"
-#include "platform/linux/x11/X11PointerTarget.h"
+#include "platform/linux/x11/X11PointerWatcher.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -23,18 +23,6 @@ namespace {
 
 // The desktop as a whole: no display, and what the tap thread reports.
 Q_LOGGING_CATEGORY(lcPlatform, "brisko.platform", QtInfoMsg)
-
-// How long a gesture's start may wait to learn the window under the pointer.
-// A millisecond is many round trips to a local display; a remote one (ssh -X)
-// or an emulated machine needs more, and says so in BRISKO_POINTER_LOOKUP_MS.
-std::chrono::microseconds pointerLookupBudget()
-{
-    bool valid = false;
-    const int milliseconds = qEnvironmentVariableIntValue("BRISKO_POINTER_LOOKUP_MS", &valid);
-    if (!valid || milliseconds < 1 || milliseconds > 1000)
-        return X11PointerTarget::tapBudget;
-    return std::chrono::milliseconds(milliseconds);
-}
 
 QString describe(const std::optional<RunningApplication>& app)
 {
@@ -69,6 +57,7 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     : modifiers(std::make_shared<ModifierSource>())
     , x11(std::make_unique<X11Connection>())
     , waylandSession(qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    , pointerWatcher(std::make_unique<X11PointerWatcher>())
     , tray(*x11)
 {
     std::shared_ptr<X11FocusTracker> x11Focus;
@@ -89,10 +78,10 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     LinuxEventServices::Options options;
     options.modifiers = modifiers;
     // A scroll addressed to a window of another process than the front one
-    // passes; without a display that cannot be told, and nothing is scrubbed anyway.
-    if (x11->isConnected())
-        options.pointerTarget = std::make_shared<FrontPointerTarget>(
-            std::make_shared<X11PointerTarget>(*x11, pointerLookupBudget()), front->frontIsX11Window());
+    // passes. The display's watcher is made even without a display now: it
+    // connects when one comes.
+    options.pointerTarget = std::make_shared<FrontPointerTarget>(front->compositorPointerWindow(),
+                                                                 pointerWatcher->window(), front->frontIsX11Window());
     options.warn = [](std::string_view line) {
         qCWarning(lcPlatform).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     };

@@ -18,6 +18,7 @@ class TerminationSignals;
 class X11Connection;
 class X11FocusTracker;
 class X11ModifierTracker;
+class X11PointerWatcher;
 
 // Brisko on a Linux desktop: input below the display server (evdev + uinput),
 // the front window from the compositor and XWayland, the modifiers from X11 or XWayland, access through
@@ -53,6 +54,7 @@ private:
     const bool waylandSession;
     std::shared_ptr<FocusCombiner> front;
     std::unique_ptr<X11ModifierTracker> modifierTracker;
+    std::unique_ptr<X11PointerWatcher> pointerWatcher;
     std::shared_ptr<LinuxInputAccess> access;
     RealtimeScheduling realtime;
     std::shared_ptr<LinuxEventServices> services;

@@ -36,10 +36,4 @@ for editor in Blender:Blender:Blender Flowblade:flowblade:Flowblade Kdenlive:kde
 done
 echo "desktop ready $(cut -d' ' -f1 /proc/uptime) s after boot"
 
-# Under software emulation a round trip to the display takes longer than the
-# millisecond a real machine gives the lookup of the window under the pointer;
-# the rolls over a window not in front need it answered. (The touchpad session
-# keeps the default: there a long wait at a swipe's start would hold its
-# frames back and hand them to the desktop in a burst.)
-export BRISKO_POINTER_LOOKUP_MS=${BRISKO_POINTER_LOOKUP_MS:-100}
 "$driver" "$brisko" "$VM_LOGS" "${windows[@]}"

@@ -25,6 +25,8 @@ public:
         // While known: the window's process; 0 over no client's window (the
         // bare desktop, a panel of the desktop's own).
         std::int32_t process = 0;
+
+        bool operator==(const Answer&) const = default;
     };
 
     void publish(std::int32_t process) { store(State::known, process); }

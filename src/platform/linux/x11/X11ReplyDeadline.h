@@ -15,6 +15,9 @@ public:
 
     // The reply (the caller frees it), or nullptr.
     void* operator()(unsigned int sequence);
+    // Whether the moment has passed: a null reply then may mean "too late"
+    // rather than an error.
+    bool expired() const { return std::chrono::steady_clock::now() >= end; }
 
 private:
     xcb_connection_t* connection;

@@ -1,12 +1,13 @@
+#include "SlowDisplay.h"
 #include "StandInProcess.h"
+#include "XTestPointer.h"
 #include "XvfbServer.h"
 
 #include "platform/linux/input/LinuxEventServices.h"
 #include "platform/linux/input/TapEvent.h"
-#include "platform/linux/x11/X11Connection.h"
-#include "platform/linux/x11/X11PointerTarget.h"
+#include "platform/linux/focus/FrontPointerTarget.h"
+#include "platform/linux/x11/X11PointerWatcher.h"
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
 #include <QTest>
@@ -64,10 +65,14 @@ public:
         resize(window, where);
         sync();
     }
-    void pointAt(QPoint at)
+    // As the user's mouse does it: device motion.
+    void pointAt(QPoint at) { fakePointerMotion(connection, static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y())); }
+    // Puts the window on top at `where`, under a pointer that stays put.
+    void raise(xcb_window_t window, QRect where)
     {
-        xcb_warp_pointer(connection, XCB_NONE, root, 0, 0, 0, 0, static_cast<std::int16_t>(at.x()),
-                         static_cast<std::int16_t>(at.y()));
+        resize(window, where);
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         sync();
     }
 
@@ -112,13 +117,23 @@ constexpr QRect sandboxedArea{0, 300, 300, 200};
 constexpr QRect menuArea{400, 300, 300, 200};
 // A sandboxed client's _NET_WM_PID names its PID inside the sandbox.
 constexpr std::int32_t pidInSandbox = 2;
-// For the cases about what is found: a loaded machine can miss the tap's
-// millisecond now and then, which would read as "unknown".
-constexpr std::chrono::seconds patientBudget{2};
+constexpr int patience = 5000;
+
+PointerWindow::Answer knownAs(std::int32_t process)
+{
+    return {PointerWindow::State::known, process};
+}
 
 } // namespace
 
-class X11PointerTargetTest : public QObject {
+// What QCOMPARE prints when answers differ.
+char* toString(const PointerWindow::Answer& answer)
+{
+    static const char* const states[] = {"unknown", "pending", "known"};
+    return QTest::toString(QStringLiteral("%1 %2").arg(QLatin1String(states[static_cast<int>(answer.state)])).arg(answer.process));
+}
+
+class X11PointerWatcherTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -127,9 +142,11 @@ private slots:
 
     void findsTheClientUnderThePointer_data();
     void findsTheClientUnderThePointer();
-    void eventServicesAskThePointerTarget();
-    void serverThatDoesNotAnswerGivesUnknownInTime();
+    void followsAWindowThatComesUnderAStillPointer();
+    void slowDisplayStillTellsAnotherWindowFromTheFront();
+    void displayThatStopsAnsweringLeavesTheAnswerPending();
     void withoutXResourceTheClaimedPidServes();
+    void displayThatComesLaterIsFollowed();
 
 private:
     std::unique_ptr<XvfbServer> server;
@@ -139,11 +156,10 @@ private:
     std::unique_ptr<StandInProcess> browser;
     std::unique_ptr<StandInProcess> sandboxed;
     std::unique_ptr<StandInProcess> menu;
-    std::unique_ptr<X11Connection> connection;
-    std::shared_ptr<X11PointerTarget> target;
+    std::unique_ptr<X11PointerWatcher> watcher;
 };
 
-void X11PointerTargetTest::initTestCase()
+void X11PointerWatcherTest::initTestCase()
 {
     server = std::make_unique<XvfbServer>();
     display = std::make_unique<DisplayScope>(server->display());
@@ -159,16 +175,12 @@ void X11PointerTargetTest::initTestCase()
     windowManager->manage(sandboxed->window(), sandboxedArea, false);
     windowManager->place(menu->window(), menuArea);
 
-    connection = std::make_unique<X11Connection>();
-    QVERIFY(connection->isConnected());
-    target = std::make_shared<X11PointerTarget>(*connection, patientBudget);
-    QVERIFY(target->isConnected());
+    watcher = std::make_unique<X11PointerWatcher>();
 }
 
-void X11PointerTargetTest::cleanupTestCase()
+void X11PointerWatcherTest::cleanupTestCase()
 {
-    target.reset();
-    connection.reset();
+    watcher.reset();
     menu.reset();
     sandboxed.reset();
     browser.reset();
@@ -178,7 +190,7 @@ void X11PointerTargetTest::cleanupTestCase()
     server.reset();
 }
 
-void X11PointerTargetTest::findsTheClientUnderThePointer_data()
+void X11PointerWatcherTest::findsTheClientUnderThePointer_data()
 {
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<std::int32_t>("pid");
@@ -190,53 +202,66 @@ void X11PointerTargetTest::findsTheClientUnderThePointer_data()
                                                                    << static_cast<std::int32_t>(::getpid());
     QTest::newRow("a sandboxed client: its host PID, not its claim") << sandboxedArea.center() << sandboxed->pid();
     QTest::newRow("an unmarked top-level window") << menuArea.center() << menu->pid();
-    QTest::newRow("the bare root: unknown") << QPoint(1200, 700) << 0;
+    QTest::newRow("the bare root: no client's window") << QPoint(1200, 700) << 0;
 }
 
-void X11PointerTargetTest::findsTheClientUnderThePointer()
+void X11PointerWatcherTest::findsTheClientUnderThePointer()
 {
     QFETCH(QPoint, at);
     QFETCH(std::int32_t, pid);
     windowManager->pointAt(at);
-    QCOMPARE(target->processUnderPointer(), pid);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(pid), patience);
 }
 
-void X11PointerTargetTest::eventServicesAskThePointerTarget()
+void X11PointerWatcherTest::followsAWindowThatComesUnderAStillPointer()
 {
-    const TapEvent event;
-    LinuxEventServices::Options options;
-    LinuxEventServices unaware(options);
-    options.pointerTarget = target;
-    LinuxEventServices services(options);
-
     windowManager->pointAt(resolveArea.center());
-    QCOMPARE(services.targetProcess(event), resolve->pid());
-    windowManager->pointAt(sandboxedArea.center());
-    QCOMPARE(services.targetProcess(event), sandboxed->pid());
-    QCOMPARE(unaware.targetProcess(event), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(resolve->pid()), patience);
+    windowManager->raise(menu->window(), resolveArea);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(menu->pid()), patience);
+    windowManager->raise(menu->window(), menuArea);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(resolve->pid()), patience);
 }
 
-void X11PointerTargetTest::serverThatDoesNotAnswerGivesUnknownInTime()
+// Resolve in front, the pointer resting over the browser: on a display whose
+// round trip takes 5 ms (the desktop under emulation, cores busy rendering),
+// the gesture is addressed to the browser, never to "unknown", which would
+// scrub Resolve.
+void X11PointerWatcherTest::slowDisplayStillTellsAnotherWindowFromTheFront()
 {
-    X11PointerTarget tapTarget(*connection);
-    windowManager->pointAt(resolveArea.center());
-    server->pause();
-    // Several in a row: replies given up before must not hold up the next.
-    for (int lookup = 0; lookup < 3; ++lookup) {
-        QElapsedTimer clock;
-        clock.start();
-        const std::int32_t pid = tapTarget.processUnderPointer();
-        const qint64 took = clock.elapsed();
-        QCOMPARE(pid, 0);
-        // A hang detector, not a speed test: the budget is a millisecond.
-        QVERIFY2(took < 100, qPrintable(QStringLiteral("waited %1 ms").arg(took)));
-    }
-    server->resume();
-    // The late replies are discarded; the next lookup reads its own.
-    QTRY_COMPARE_WITH_TIMEOUT(tapTarget.processUnderPointer(), resolve->pid(), 5000);
+    SlowDisplay slow(server->display());
+    slow.delayEverything(std::chrono::milliseconds(5));
+    const X11PointerWatcher slowWatcher(slow.display());
+    const auto compositorTellsNothing = std::make_shared<PointerWindow>();
+    const auto x11InFront = std::make_shared<std::atomic<bool>>(true);
+    FrontPointerTarget target(compositorTellsNothing, slowWatcher.window(), x11InFront);
+
+    windowManager->pointAt(browserFrame.topLeft() + FakeWindowManager::titleInset + QPoint(150, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(slowWatcher.window()->read(), knownAs(browser->pid()), patience);
+    QCOMPARE(target.processUnderPointer(), browser->pid());
 }
 
-void X11PointerTargetTest::withoutXResourceTheClaimedPidServes()
+void X11PointerWatcherTest::displayThatStopsAnsweringLeavesTheAnswerPending()
+{
+    SlowDisplay stalling(server->display());
+    const X11PointerWatcher stalledWatcher(stalling.display());
+    const auto compositorTellsNothing = std::make_shared<PointerWindow>();
+    const auto x11InFront = std::make_shared<std::atomic<bool>>(true);
+    FrontPointerTarget target(compositorTellsNothing, stalledWatcher.window(), x11InFront);
+    windowManager->pointAt(menuArea.center());
+    QTRY_COMPARE_WITH_TIMEOUT(stalledWatcher.window()->read(), knownAs(menu->pid()), patience);
+
+    stalling.holdReplies(true);
+    windowManager->pointAt(resolveArea.center());
+    QTRY_COMPARE_WITH_TIMEOUT(stalledWatcher.window()->read().state, PointerWindow::State::pending, patience);
+    QCOMPARE(target.processUnderPointer(), PointerTarget::notAnyProcess);
+
+    stalling.holdReplies(false);
+    QTRY_COMPARE_WITH_TIMEOUT(stalledWatcher.window()->read(), knownAs(resolve->pid()), patience);
+    QCOMPARE(target.processUnderPointer(), resolve->pid());
+}
+
+void X11PointerWatcherTest::withoutXResourceTheClaimedPidServes()
 {
     XvfbServer plain({"-extension", "X-Resource"});
     const DisplayScope onPlain(plain.display());
@@ -244,12 +269,30 @@ void X11PointerTargetTest::withoutXResourceTheClaimedPidServes()
     const StandInProcess claiming({"--claimed-pid", QString::number(pidInSandbox)});
     QVERIFY(claiming.isReady());
     plainManager.manage(claiming.window(), resolveArea, false);
-    plainManager.pointAt(resolveArea.center());
 
-    X11Connection plainConnection;
-    X11PointerTarget plainTarget(plainConnection, patientBudget);
-    QCOMPARE(plainTarget.processUnderPointer(), pidInSandbox);
+    const X11PointerWatcher plainWatcher;
+    plainManager.pointAt(resolveArea.center());
+    QTRY_COMPARE_WITH_TIMEOUT(plainWatcher.window()->read(), knownAs(pidInSandbox), patience);
 }
 
-QTEST_GUILESS_MAIN(X11PointerTargetTest)
-#include "X11PointerTargetTest.moc"
+void X11PointerWatcherTest::displayThatComesLaterIsFollowed()
+{
+    XvfbServer later;
+    const std::string number = later.display();
+    later.kill();
+    const X11PointerWatcher early(number);
+    QCOMPARE(early.window()->read().state, PointerWindow::State::unknown);
+
+    QVERIFY(later.start());
+    const DisplayScope onLater(number);
+    FakeWindowManager laterManager;
+    const StandInProcess client;
+    QVERIFY(client.isReady());
+    laterManager.manage(client.window(), resolveArea, false);
+    laterManager.pointAt(resolveArea.center());
+    QTRY_COMPARE_WITH_TIMEOUT(early.window()->read(), knownAs(client.pid()),
+                              static_cast<int>(3 * X11PointerWatcher::reconnectInterval.count()));
+}
+
+QTEST_GUILESS_MAIN(X11PointerWatcherTest)
+#include "X11PointerWatcherTest.moc"
