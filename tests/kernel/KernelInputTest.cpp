@@ -61,6 +61,7 @@ class KernelTap : public testing::Test {
 protected:
     void SetUp() override
     {
+        options.modifiers = modifiers;
         options.warn = [this](std::string_view line) {
             const std::lock_guard guard(warningsLock);
             warnings.emplace_back(line);
@@ -118,6 +119,7 @@ protected:
     }
 
     Mouse mouse;
+    std::shared_ptr<ModifierSource> modifiers = std::make_shared<ModifierSource>();
     LinuxEventServices::Options options;
     std::shared_ptr<LinuxEventServices> services;
     std::shared_ptr<StallingLog> log = std::make_shared<StallingLog>();
@@ -154,10 +156,10 @@ TEST_F(KernelTap, ScrubbedRollBecomesFrameKeysAndNeverReachesTheSystem)
 TEST_F(KernelTap, RollWithAModifierOrWithScrubbingOffArrivesUnchanged)
 {
     const Events roll{event(EV_REL, REL_HWHEEL_HI_RES, 120), event(EV_REL, REL_HWHEEL, 1), syn()};
-    options.modifiers->setHeld(true);
+    modifiers->setHeld(true);
     mouse.send(roll);
     EXPECT_EQ(codes(clone->collect()), codes(roll));
-    options.modifiers->setHeld(false);
+    modifiers->setHeld(false);
 
     ScrubConfig off;
     off.enabled = false;

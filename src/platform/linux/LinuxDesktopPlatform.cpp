@@ -4,7 +4,9 @@
 #include "platform/linux/apps/InstalledEditors.h"
 #include "platform/linux/compositor/CompositorFocusChoice.h"
 #include "platform/linux/focus/FocusCombiner.h"
+#include "platform/linux/focus/DesktopNotice.h"
 #include "platform/linux/focus/FocusLog.h"
+#include "platform/linux/focus/FrontModifiers.h"
 #include "platform/linux/focus/FrontPointerTarget.h"
 #include "platform/linux/input/LinuxEventServices.h"
 #include "platform/linux/session/TerminationSignals.h"
@@ -76,7 +78,8 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
         qCInfo(lcFocus) << "no focus report from the compositor yet: only X11 windows are seen";
 
     LinuxEventServices::Options options;
-    options.modifiers = modifiers;
+    heldModifiers = std::make_shared<FrontModifiers>(modifiers, nullptr, front->frontIsX11Window(), waylandSession);
+    options.modifiers = heldModifiers;
     // A scroll addressed to a window of another process than the front one
     // passes. The display's watcher is made even without a display now: it
     // connects when one comes.
@@ -147,6 +150,15 @@ std::shared_ptr<InputAccess> LinuxDesktopPlatform::inputAccess()
 }
 
 QString LinuxDesktopPlatform::frontApplicationNotice() const
+{
+    return QString::fromStdString(desktopNotice({.frontNotice = frontWindowNotice().toStdString(),
+                                                 .wayland = waylandSession,
+                                                 .compositorLive = front->compositorLive(),
+                                                 .compositorTellsPointer = front->compositorTellsPointerWindow(),
+                                                 .modifiersOverEveryWindow = heldModifiers->tells()}));
+}
+
+QString LinuxDesktopPlatform::frontWindowNotice() const
 {
     if (front->compositorLive())
         return {};

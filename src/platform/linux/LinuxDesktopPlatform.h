@@ -11,6 +11,7 @@
 #include <memory>
 
 class FocusCombiner;
+class FrontModifiers;
 class LinuxEventServices;
 class LinuxInputAccess;
 class ModifierSource;
@@ -49,12 +50,15 @@ public:
     bool releaseInput(std::chrono::milliseconds limit) override;
 
 private:
+    QString frontWindowNotice() const;
+
     std::shared_ptr<ModifierSource> modifiers;
     std::unique_ptr<X11Connection> x11;
     const bool waylandSession;
     std::shared_ptr<FocusCombiner> front;
     std::unique_ptr<X11ModifierTracker> modifierTracker;
     std::unique_ptr<X11PointerWatcher> pointerWatcher;
+    std::shared_ptr<FrontModifiers> heldModifiers;
     std::shared_ptr<LinuxInputAccess> access;
     RealtimeScheduling realtime;
     std::shared_ptr<LinuxEventServices> services;

@@ -61,6 +61,7 @@ public:
 
     // Whether the compositor's own report decides now.
     bool compositorLive() const { return compositor && compositor->live(); }
+    bool compositorTellsPointerWindow() const { return compositorLive() && compositor->tellsPointerWindow(); }
     // The compositor source's name; empty when there is none.
     std::string_view compositorSourceName() const;
     // Why the compositor source is not live, as it says it; empty when it

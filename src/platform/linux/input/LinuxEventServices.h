@@ -2,6 +2,7 @@
 
 #include "platform/linux/input/EvdevTap.h"
 #include "platform/linux/input/FrameKeyboard.h"
+#include "platform/linux/input/HeldModifiers.h"
 #include "platform/linux/input/ModifierSource.h"
 #include "platform/linux/input/PointerTarget.h"
 #include "tap/EventServices.h"
@@ -24,7 +25,7 @@ public:
         std::string inputDirectory = "/dev/input";
         std::string sysRoot = "/sys";
         std::string uinputPath = "/dev/uinput";
-        std::shared_ptr<ModifierSource> modifiers = std::make_shared<ModifierSource>();
+        std::shared_ptr<HeldModifiers> modifiers = std::make_shared<ModifierSource>();
         // Without one, every target process is unknown (0).
         std::shared_ptr<PointerTarget> pointerTarget;
         EvdevTap::Warn warn;

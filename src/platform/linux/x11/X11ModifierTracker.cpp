@@ -57,6 +57,7 @@ void X11ModifierTracker::subscribe()
     if (!supported)
         return;
     xkbEvent = extension->first_event;
+    modifiers->setTracking(true);
 
     const std::uint16_t parts = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH;
     xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
@@ -73,6 +74,7 @@ void X11ModifierTracker::forget()
     // Keys released while the display was away are never reported: a
     // modifier left "held" would stop every scrub until pressed again.
     xkbEvent = 0;
+    modifiers->setTracking(false);
     publish(*modifiers, false);
 }
 
