@@ -67,6 +67,13 @@ public:
     }
     // As the user's mouse does it: device motion.
     void pointAt(QPoint at) { fakePointerMotion(connection, static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y())); }
+    // As a client or a window manager moves it: no device motion.
+    void warpTo(QPoint at)
+    {
+        xcb_warp_pointer(connection, XCB_NONE, root, 0, 0, 0, 0, static_cast<std::int16_t>(at.x()),
+                         static_cast<std::int16_t>(at.y()));
+        sync();
+    }
     // Puts the window on top at `where`, under a pointer that stays put.
     void raise(xcb_window_t window, QRect where)
     {
@@ -143,6 +150,7 @@ private slots:
     void findsTheClientUnderThePointer_data();
     void findsTheClientUnderThePointer();
     void followsAWindowThatComesUnderAStillPointer();
+    void followsAPointerThatIsWarped();
     void slowDisplayStillTellsAnotherWindowFromTheFront();
     void displayThatStopsAnsweringLeavesTheAnswerPending();
     void withoutXResourceTheClaimedPidServes();
@@ -221,6 +229,22 @@ void X11PointerWatcherTest::followsAWindowThatComesUnderAStillPointer()
     QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(menu->pid()), patience);
     windowManager->raise(menu->window(), menuArea);
     QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(resolve->pid()), patience);
+}
+
+void X11PointerWatcherTest::followsAPointerThatIsWarped()
+{
+    windowManager->pointAt(menuArea.center());
+    QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(menu->pid()), patience);
+    windowManager->warpTo(resolveArea.center());
+    QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(resolve->pid()), patience);
+    // Into a frame's client from its own title bar, and out to the bare root.
+    const QPoint titleBar = browserFrame.topLeft() + QPoint(150, 10);
+    windowManager->warpTo(titleBar);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(static_cast<std::int32_t>(::getpid())), patience);
+    windowManager->warpTo(titleBar + QPoint(0, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(browser->pid()), patience);
+    windowManager->warpTo(QPoint(1200, 700));
+    QTRY_COMPARE_WITH_TIMEOUT(watcher->window()->read(), knownAs(0), patience);
 }
 
 // Resolve in front, the pointer resting over the browser: on a display whose

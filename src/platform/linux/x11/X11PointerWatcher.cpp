@@ -138,8 +138,23 @@ public:
         xcb_input_xi_select_events(connection, root, 1, &rawMotion.head);
         const std::uint32_t substructure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &substructure);
+        if (const XcbReply<xcb_query_tree_reply_t> tree{
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)}) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int i = 0, count = xcb_query_tree_children_length(tree.get()); i < count; ++i)
+                watchCrossings(children[i]);
+        }
         xcb_flush(connection);
         return true;
+    }
+
+    // A warp (by a client, a window manager, a test) is no device motion, but
+    // the pointer entering or leaving a top-level window, its frame's client
+    // included, is told to whoever asks, whatever moved it.
+    void noticeNewWindow(const xcb_generic_event_t& event) const
+    {
+        if ((event.response_type & 0x7f) == XCB_CREATE_NOTIFY)
+            watchCrossings(reinterpret_cast<const xcb_create_notify_event_t&>(event).window);
     }
 
     // The process of the client window under the pointer; 0 over no client's
@@ -211,6 +226,13 @@ private:
         return topLevel;
     }
 
+    void watchCrossings(xcb_window_t window) const
+    {
+        const std::uint32_t crossings = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+        // A window gone meanwhile answers with an error, read as any event.
+        xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &crossings);
+    }
+
     const xcb_window_t root;
     const xcb_atom_t wmState;
     const X11WindowProcess process;
@@ -231,19 +253,23 @@ bool answer(const Link& link, PointerWindow& window)
 }
 
 // Whether the server sent anything; reads without waiting.
-bool drainEvents(xcb_connection_t* c)
+bool drainEvents(const Link& link)
 {
     bool any = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(link.connection)) {
         any = true;
+        link.noticeNewWindow(*event);
         std::free(event);
     }
+    if (any)
+        xcb_flush(link.connection);
     return any;
 }
 
 // Follows the pointer until the link breaks or the watcher stops. Any event
-// may mean another window under the pointer: motion, a window mapped, moved or
-// raised; the answer is looked up again, at most once per lookupInterval.
+// may mean another window under the pointer: motion, a crossing, a window
+// mapped, moved or raised; the answer is looked up again, at most once per
+// lookupInterval.
 void watch(const Link& link, PointerWindow& window, const PointerWatcherControl& control)
 {
     using Clock = std::chrono::steady_clock;
@@ -251,7 +277,7 @@ void watch(const Link& link, PointerWindow& window, const PointerWatcherControl&
     bool changed = true;
     Clock::time_point nextLookup = Clock::now();
     while (!control.stopping() && !xcb_connection_has_error(c)) {
-        changed = drainEvents(c) || changed;
+        changed = drainEvents(link) || changed;
         const Clock::time_point now = Clock::now();
         if (changed && now >= nextLookup) {
             const bool answered = answer(link, window);
