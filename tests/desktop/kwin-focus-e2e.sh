@@ -194,19 +194,24 @@ step "native Wayland window mapped and reported"
 settle focus_after_activating "$resolve_class" "$x11_window"
 step "X11 window activated again and reported"
 
-# Two native windows side by side and the X11 one below them; the pointer
-# over each, and over the bare desktop (KWin's --virtual has no desktop
-# window: no window at all). Moves within one window say nothing new.
+# Two native windows side by side, the X11 one below them and a panel of
+# the desktop's own beside it; the pointer over each, and over the bare
+# desktop (KWin's --virtual has no desktop window: no window at all). Moves
+# within one window say nothing new.
 start_standin other env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.OtherWindow
+start_standin panel "$standin" --dock
 place_class org.brisko.TestWindow 40 60
 place_class org.brisko.OtherWindow 640 60
 place_class "$resolve_class" 40 400
 start_fake_pointer
+# The panel stays where it asked to be (400, 300: 300 by 200), as a desktop's
+# panels do. Each place's process differs from the one before.
 pointer_places=(
   "native 140 160 $(standin_pid native)"
+  "panel 550 400 0"
   "other 740 160 $(standin_pid other)"
   "resolve 140 480 $(standin_pid resolve)"
-  "bare 1100 600 0"
+  "bare 1100 650 0"
 )
 for place in "${pointer_places[@]}"; do
   read -r name x y pid <<<"$place"
@@ -242,6 +247,7 @@ move_pointer_over "native, script loaded again" 140 160 "$(standin_pid native)"
 step "loaded again: live, focus and pointer told"
 
 close_standin other
+close_standin panel
 
 show_desktop 2
 settle focus_is none
