@@ -1,9 +1,11 @@
 // Brisko's compositor focus source for one compositor, alone: owns Brisko's name
 // on the session bus as Brisko does, and prints what the source hears, one line
-// each, after the milliseconds since the probe started:
+// each, after the monotonic clock's milliseconds (comparable with the times
+// other test programs of the session print):
 //   1234 live yes|no
 //   1234 focus APP_ID|INSTANCE|SANDBOX_ID|PID
 //   1234 focus none
+//   1234 pointer PID   (0: over no client's window)
 // The compositor end-to-end tests read these lines.
 //   focus_probe kwin|gnome-shell
 
@@ -12,8 +14,7 @@
 #include "platform/linux/session/SessionBusInstance.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,10 +30,10 @@ int main(int argc, char** argv)
     else
         return 2;
 
-    QElapsedTimer clock;
-    clock.start();
-    const auto print = [&clock](const std::string& what) {
-        std::printf("%lld %s\n", static_cast<long long>(clock.elapsed()), what.c_str());
+    const auto print = [](const std::string& what) {
+        using std::chrono::milliseconds;
+        const auto now = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+        std::printf("%lld %s\n", static_cast<long long>(now.count()), what.c_str());
         std::fflush(stdout);
     };
     source->start({
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
                           + std::to_string(window->pid));
             },
         .liveChanged = [print](bool live) { print(live ? "live yes" : "live no"); },
+        .pointerOver = [print](std::uint32_t process) { print("pointer " + std::to_string(process)); },
     });
     // Brisko's name last, as in Brisko: whoever sees it can reach the focus object.
     SessionBusInstance instance;

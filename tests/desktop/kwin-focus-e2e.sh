@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # KWinScriptFocusSource against a real headless kwin_wayland with XWayland:
 # the focus moves from an X11 stand-in for Resolve to a native Wayland window,
-# back, and to nothing, and the source reports each; a stranger's report is
-# refused; KWin restarted gets the script again. Then Brisko itself in the
-# same session: its front application follows the same moves. Runs under its
-# own session bus:
-#   dbus-run-session -- kwin-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN BRISKO ARTIFACTS WATCHER
+# back, and to nothing, and the source reports each; the pointer, moved by
+# KWin's fake input over windows side by side, and the source tells each
+# window's process; the script unloaded behind Brisko's back, and the source
+# goes down and loads it again; a stranger's report is refused; KWin
+# restarted gets the script again. Then Brisko itself in the same session:
+# its front application follows the same moves, and it keeps answering while
+# KWin is stopped. Runs under its own session bus:
+#   dbus-run-session -- kwin-focus-e2e.sh FOCUS_PROBE STANDIN_WINDOW WAYLAND_STANDIN BRISKO ARTIFACTS WATCHER \
+#     FAKE_POINTER
 set -euo pipefail
 probe=$1
 standin=$2
@@ -13,6 +17,7 @@ wayland_standin=$3
 brisko=$4
 artifacts=$5
 watcher=$6
+fake_pointer=$7
 
 source "$(dirname "$0")/../support/platform-name.sh"
 kwin=$(command -v kwin_wayland) || { echo "SKIP on $BRISKO_PLATFORM: kwin_wayland is not installed"; exit 77; }
@@ -38,7 +43,9 @@ chmod +x "$work/session.sh"
 kwin_pid=
 start_kwin() {
   rm -f "$work/display"
-  "$work/bin/kwin_wayland" --virtual --xwayland --no-lockscreen --socket wayland-brisko --width 1280 --height 720 \
+  # The test's own fake pointer is granted KWin's fake input by no desktop
+  # file: the checks are off for this KWin alone.
+  KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$work/bin/kwin_wayland" --virtual --xwayland --no-lockscreen --socket wayland-brisko --width 1280 --height 720 \
     --exit-with-session "$work/session.sh" >> "$compositor_log" 2>&1 &
   kwin_pid=$!
   pids+=("$kwin_pid")
@@ -90,6 +97,59 @@ run_kwin_script() {
   gdbus call --session -d org.kde.KWin -o "/Scripting/Script$id" -m org.kde.kwin.Script.run >/dev/null 2>&1 ||
     gdbus call --session -d org.kde.KWin -o "/$id" -m org.kde.kwin.Script.run >/dev/null
 }
+# Moves the windows of a class to X, Y, keeping their size.
+place_class() {
+  run_kwin_script "
+var windows = workspace.windowList ? workspace.windowList() : workspace.clientList();
+for (var i = 0; i < windows.length; ++i) {
+    var frame = windows[i].frameGeometry;
+    if (windows[i].resourceClass == '$1')
+        windows[i].frameGeometry = {x: $2, y: $3, width: frame.width, height: frame.height};
+}"
+}
+# The pointer, moved through KWin's fake input: a line X Y to fake_pointer,
+# which says when it sent it.
+start_fake_pointer() {
+  mkfifo "$work/pointer.in"
+  "$fake_pointer" < "$work/pointer.in" > "$work/pointer.out" 2>&1 &
+  pids+=($!)
+  exec 7<>"$work/pointer.in"
+  settle grep -q '^ready' "$work/pointer.out"
+}
+moves=0
+move_pointer() {
+  moves=$((moves + 1))
+  echo "$1 $2" >&7
+  settle eval '[ "$(grep -c "^moved" "$work/pointer.out")" -ge '"$moves"' ]'
+}
+pointer_lines() { grep -c ' pointer ' "$log" || true; }
+pointer_is() { [ "$(grep ' pointer ' "$log" | tail -n 1 | cut -d' ' -f3)" = "$1" ]; }
+# move_pointer_over NAME X Y PID: the pointer to X, Y, and the source tells
+# PID; the time from the motion to the source's line goes to latency.txt.
+move_pointer_over() {
+  local before sent line
+  before=$(pointer_lines)
+  move_pointer "$2" "$3"
+  sent=$(grep '^moved' "$work/pointer.out" | tail -n 1 | cut -d' ' -f4)
+  settle eval 'grep " pointer " "$log" | tail -n +'"$((before + 1))"' | grep -q " pointer '"$4"'$"'
+  line=$(grep ' pointer ' "$log" | tail -n +"$((before + 1))" | grep " pointer $4\$" | head -n 1)
+  printf '%-40s %4d ms after the motion\n' "pointer over $1:" $(( ${line%% *} - sent )) | tee -a "$work/latency.txt"
+}
+# Whether the probe printed WHAT since the source last went live.
+told_since_live() {
+  awk '/ live yes$/ { n = NR } { line[NR] = $0 } END { for (i = n + 1; i <= NR; ++i) print line[i] }' "$log" |
+    cut -d' ' -f2- | grep -qxF "$1"
+}
+live_no_times() { grep -c ' live no$' "$log" || true; }
+# Unloads Brisko's script through KWin's own interface, under whichever of
+# its names it runs, as a user or another program could.
+unload_brisko_script() {
+  local name
+  for name in brisko-focus brisko-focus-{2..8}; do
+    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript "$name" >/dev/null
+  done
+}
+
 # KWin may not manage a window yet when it is asked to activate it: asked
 # again until the source reports the window.
 focus_after_activating() {
@@ -134,6 +194,61 @@ step "native Wayland window mapped and reported"
 settle focus_after_activating "$resolve_class" "$x11_window"
 step "X11 window activated again and reported"
 
+# Two native windows side by side, the X11 one below them and a panel of
+# the desktop's own beside it; the pointer over each, and over the bare
+# desktop (KWin's --virtual has no desktop window: no window at all). Moves
+# within one window say nothing new.
+start_standin other env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.OtherWindow
+start_standin panel "$standin" --dock
+place_class org.brisko.TestWindow 40 60
+place_class org.brisko.OtherWindow 640 60
+place_class "$resolve_class" 40 400
+start_fake_pointer
+# The panel stays where it asked to be (400, 300: 300 by 200), as a desktop's
+# panels do. Each place's process differs from the one before.
+pointer_places=(
+  "native 140 160 $(standin_pid native)"
+  "panel 550 400 0"
+  "other 740 160 $(standin_pid other)"
+  "resolve 140 480 $(standin_pid resolve)"
+  "bare 1100 650 0"
+)
+for place in "${pointer_places[@]}"; do
+  read -r name x y pid <<<"$place"
+  move_pointer "$x" "$y"
+  settle pointer_is "$pid"
+done
+step "the pointer over each window: its process told"
+rm -f "$work/latency.txt"
+for place in "${pointer_places[@]}"; do
+  read -r name x y pid <<<"$place"
+  move_pointer_over "$name" "$x" "$y" "$pid"
+done
+before=$(pointer_lines)
+move_pointer_over "native, from the bare desktop" 140 160 "$(standin_pid native)"
+move_pointer 150 170
+move_pointer 160 180
+move_pointer_over "other, after moves within native" 740 160 "$(standin_pid other)"
+[ "$(pointer_lines)" -eq $((before + 2)) ] || fail "moves within one window were told: $(tail -n 4 "$log")"
+step "each move to another process told once"
+
+# KWin drops the script (a user, another program): the source goes down,
+# says so, loads the script again and is right again.
+lives=$(grep -c ' live yes$' "$log")
+downs=$(live_no_times)
+focus_before=$(last_focus)
+unload_brisko_script
+settle eval '[ "$(live_no_times)" -gt '"$downs"' ]'
+step "the script unloaded: the source not live"
+settle went_live_times $((lives + 1))
+settle told_since_live "$focus_before"
+settle told_since_live "pointer $(standin_pid other)"
+move_pointer_over "native, script loaded again" 140 160 "$(standin_pid native)"
+step "loaded again: live, focus and pointer told"
+
+close_standin other
+close_standin panel
+
 show_desktop 2
 settle focus_is none
 step "an empty desktop: nothing reported"
@@ -159,17 +274,30 @@ settle focus_is none
 step "all windows closed: nothing reported"
 grep -q intruder "$log" && fail "a stranger's report reached the source"
 
-# KWin ends and comes back: the source stops, then loads its script again.
+# KWin ends and comes back: the source, stopped, loads its script again.
 kill "$kwin_pid"
 wait "$kwin_pid" 2>/dev/null || true
 settle live_is no
 step "KWin ended: the source is not live"
+lives=$(grep -c ' live yes$' "$log")
 start_kwin
-settle went_live_times 2
+settle went_live_times $((lives + 1))
 settle focus_is none
 start_standin resolve-again "$standin"
 settle focus_after_activating "$resolve_class" "$resolve_class|resolve||$(standin_pid resolve-again)"
 step "KWin restarted: script loaded again, focus reported"
+
+# Dropped again and again: somebody means it. The source loads it twice
+# more, then stays down until KWin starts again.
+for drop in 1 2; do
+  lives=$(grep -c ' live yes$' "$log")
+  unload_brisko_script
+  settle went_live_times $((lives + 1))
+done
+unload_brisko_script
+settle grep -q "KWin no longer runs Brisko's focus script: it stays stopped" "$log"
+settle live_is no
+step "dropped three times: the source stays down"
 echo "--- what the source reported"
 cat "$log"
 
@@ -197,4 +325,83 @@ kill "$probe_pid"
 settle eval '! name_owned org.brisko.Brisko'
 close_standin resolve-again
 brisko_follows_the_compositor "$resolve_class"
+
+# KWin drops the script under Brisko: Brisko says why, loads it again, and
+# follows the focus again.
+brisko_lives() { grep -c "the compositor's focus reports are live" "$brisko_log" || true; }
+lives=$(brisko_lives)
+unload_brisko_script
+settle grep -q "the compositor's source says: KWin stopped Brisko's focus script" "$brisko_log"
+settle eval '[ "$(brisko_lives)" -gt '"$lives"' ]'
+nudge="activate_class $resolve_class" expect_front "Resolve, the script loaded again" resolve \
+  start_standin after-unload "$standin" --managed
+step "Brisko: the script unloaded, said why, loaded again"
+
+# KWin stopped for 5 s: Brisko's own name answers at once, and the panel
+# opens (Brisko's second launch asks through it) and closes (a click on the
+# tray icon) meanwhile; once KWin goes on, the source is still live and right.
+click_icon() {
+  local item
+  item=$(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+    grep -oE "'[^']+'" | tail -n 1 | tr -d "'")
+  [ -n "$item" ] || fail "Brisko's icon is not in the tray"
+  gdbus call --session --timeout 2 -d "$item" -o /StatusNotifierItem -m org.kde.StatusNotifierItem.Activate 600 10 \
+    >/dev/null
+}
+# Runs a call to Brisko and tells how long it took; a call it leaves
+# unanswered for 2 s fails.
+answered() {
+  local what=$1 started
+  shift
+  started=$(date +%s%N)
+  "$@" >/dev/null || fail "Brisko did not answer while KWin was stopped: $what"
+  printf '%-40s %4d ms\n' "KWin stopped, $what:" $(( ($(date +%s%N) - started) / 1000000 )) |
+    tee -a "$work/latency.txt"
+}
+shown=$(grep -c "panel shown" "$brisko_log" || true)
+stops=$(grep -c "the compositor's focus reports stopped" "$brisko_log" || true)
+stopped_at=$(date +%s%N)
+kill -STOP "$kwin_pid"
+answered "the panel opens" gdbus call --session --timeout 2 -d org.brisko.Brisko -o /org/brisko/Brisko \
+  -m org.brisko.Brisko.ShowPanel
+settle eval '[ "$(grep -c "panel shown" "$brisko_log")" -gt '"$shown"' ]'
+answered "the panel closes" click_icon
+answered "Brisko's name is asked" gdbus call --session --timeout 2 -d org.brisko.Brisko -o /org/brisko/Brisko \
+  -m org.freedesktop.DBus.Peer.Ping
+answered "the panel opens again" gdbus call --session --timeout 2 -d org.brisko.Brisko -o /org/brisko/Brisko \
+  -m org.brisko.Brisko.ShowPanel
+answered "the panel closes again" click_icon
+sleep "$(awk -v ns=$(( $(date +%s%N) - stopped_at )) 'BEGIN { left = 5 - ns / 1e9; print (left > 0 ? left : 0) }')"
+kill -CONT "$kwin_pid"
+step "KWin stopped 5 s: Brisko answered throughout"
+nudge="activate_class org.brisko.TestWindow" expect_front "a Wayland window, KWin going on" other \
+  start_standin after-stop env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
+nudge="activate_class $resolve_class" expect_front "Resolve, KWin going on" resolve activate_class "$resolve_class"
+[ "$(grep -c "the compositor's focus reports stopped" "$brisko_log")" -eq "$stops" ] ||
+  fail "the source went down while KWin was stopped"
+step "KWin going on: still live, the focus followed"
+
+# Dropped twice more: Brisko stays with XWayland's word, and its panel says
+# why. XWayland knows Resolve, and no native Wayland window.
+lives=$(brisko_lives)
+unload_brisko_script
+settle eval '[ "$(brisko_lives)" -gt '"$lives"' ]'
+unload_brisko_script
+settle grep -q "KWin no longer runs Brisko's focus script: it stays stopped" "$brisko_log"
+settle grep -q "the compositor's focus reports stopped" "$brisko_log"
+notices=$(grep -c "panel notice:" "$brisko_log" || true)
+gdbus call --session --timeout 2 -d org.brisko.Brisko -o /org/brisko/Brisko -m org.brisko.Brisko.ShowPanel >/dev/null
+settle eval '[ "$(grep -c "panel notice:" "$brisko_log")" -gt '"$notices"' ]'
+grep "panel notice:" "$brisko_log" | tail -n 1 | grep -qF "KWin stopped Brisko's focus script again" ||
+  fail "the panel says: $(grep "panel notice:" "$brisko_log" | tail -n 1)"
+click_icon
+nudge="activate_class org.brisko.TestWindow" expect_front "XWayland alone: the Wayland window is activated" none \
+  activate_class org.brisko.TestWindow
+nudge="activate_class $resolve_class" expect_front "XWayland alone: Resolve is activated" resolve \
+  activate_class "$resolve_class"
+step "dropped three times: the panel says why, XWayland alone tells"
+cp "$brisko_log" "$work/latency.txt" "$artifacts/"
+echo "--- times"
+cat "$work/latency.txt"
 echo "KWin focus on $BRISKO_PLATFORM: PASS"

@@ -1,11 +1,13 @@
 // A stand-in for DaVinci Resolve on a bare X server: a window with Resolve's
 // class and this process's id, made active as a window manager would. Prints
 // "ready PID WINDOW" and stays until its standard input closes.
-//   standin_window [--claimed-pid N | --managed]
+//   standin_window [--claimed-pid N | --managed | --dock]
 // --claimed-pid: the window's _NET_WM_PID says N, as a sandboxed client's
 // does (its PID inside the sandbox).
 // --managed: a window manager (a compositor's XWayland) is there; it, not the
 // stand-in, says which window is active.
+// --dock: as --managed, and the window is a panel of the desktop's own
+// (_NET_WM_WINDOW_TYPE_DOCK, class "brisko-panel"), not Resolve's.
 
 #include "XcbAtom.h"
 
@@ -21,10 +23,13 @@ int main(int argc, char** argv)
 {
     std::uint32_t claimed = static_cast<std::uint32_t>(::getpid());
     bool managed = false;
+    bool dock = false;
     if (argc == 3 && std::strcmp(argv[1], "--claimed-pid") == 0)
         claimed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
     else if (argc == 2 && std::strcmp(argv[1], "--managed") == 0)
         managed = true;
+    else if (argc == 2 && std::strcmp(argv[1], "--dock") == 0)
+        managed = dock = true;
     else if (argc != 1)
         return 2;
 
@@ -38,9 +43,15 @@ int main(int argc, char** argv)
     const std::uint32_t background = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->white_pixel;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 400, 300, 300, 200, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &background);
-    const char wmClass[] = "resolve\0Resolve";
+    const char resolveClass[] = "resolve\0Resolve";
+    const char panelClass[] = "brisko-panel\0BriskoPanel";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        sizeof wmClass, wmClass);
+                        dock ? sizeof panelClass : sizeof resolveClass, dock ? panelClass : resolveClass);
+    if (dock) {
+        const xcb_atom_t type = internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, internAtom(connection, "_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &type);
+    }
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, internAtom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
                         32, 1, &claimed);
     xcb_map_window(connection, window);

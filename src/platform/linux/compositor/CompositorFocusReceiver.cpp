@@ -16,9 +16,10 @@ CompositorFocusReceiver::~CompositorFocusReceiver()
         bus.unregisterObject(QString::fromLatin1(objectPath));
 }
 
-bool CompositorFocusReceiver::attach(Handler handler)
+bool CompositorFocusReceiver::attach(Handler handler, PointerHandler pointer)
 {
     reported = std::move(handler);
+    pointerReported = std::move(pointer);
     attached = bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportScriptableSlots);
     return attached;
 }
@@ -40,6 +41,12 @@ void CompositorFocusReceiver::NothingActivated()
 {
     if (fromCompositor())
         reported(std::nullopt);
+}
+
+void CompositorFocusReceiver::PointerOver(int pid)
+{
+    if (fromCompositor() && pointerReported)
+        pointerReported(pid > 0 ? static_cast<std::uint32_t>(pid) : 0);
 }
 
 bool CompositorFocusReceiver::fromCompositor()

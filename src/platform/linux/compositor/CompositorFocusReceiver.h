@@ -7,6 +7,7 @@
 #include <QDBusContext>
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -25,13 +26,16 @@ public:
     static constexpr const char* objectPath = "/org/brisko/Brisko/Focus";
 
     using Handler = std::function<void(const std::optional<CompositorWindow>&)>;
+    // The process whose window is under the pointer; 0 over no client's window.
+    using PointerHandler = std::function<void(std::uint32_t process)>;
 
     // `compositor` follows the compositor's name; it outlives the receiver.
     CompositorFocusReceiver(QDBusConnection bus, const BusNameOwnerWatch& compositor);
     ~CompositorFocusReceiver() override;
 
-    // Puts the object on the bus; false when the path is taken already.
-    bool attach(Handler handler);
+    // Puts the object on the bus; false when the path is taken already. A
+    // compositor that does not tell the pointer's window gets no `pointer`.
+    bool attach(Handler handler, PointerHandler pointer = {});
 
 public Q_SLOTS:
     // The pid is signed, as pid_t is and as KWin's callDBus sends a
@@ -39,6 +43,8 @@ public Q_SLOTS:
     Q_SCRIPTABLE void WindowActivated(const QString& appId, const QString& instance, const QString& sandboxId,
                                       int pid);
     Q_SCRIPTABLE void NothingActivated();
+    // 0 or less: over no client's window (the bare desktop, the shell's panel).
+    Q_SCRIPTABLE void PointerOver(int pid);
 
 private:
     bool fromCompositor();
@@ -46,5 +52,6 @@ private:
     QDBusConnection bus;
     const BusNameOwnerWatch& compositor;
     Handler reported;
+    PointerHandler pointerReported;
     bool attached = false;
 };

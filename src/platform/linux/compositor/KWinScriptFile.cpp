@@ -17,25 +17,93 @@ namespace {
 // callDBus passes a JavaScript string as a string and a number as whatever
 // the engine holds it as: "| 0" makes the pid an int32, as Brisko takes it,
 // whichever integer type the KWin at hand gives its windows' pid.
-constexpr char script[] = R"js(// Written by Brisko: reports the window with the keyboard focus to it.
+//
+// The window under the pointer is looked for again on each of KWin's events
+// that can change it (the cursor moved; a window came, went, moved, was
+// raised, minimized; another desktop shown) and told only when its process
+// changes. KWin 6 finds it itself (windowAt, by each window's input area);
+// KWin 5 has no such call: the topmost shown window whose frame holds the
+// cursor. A window being removed can still be in KWin's lists while it says
+// so: it is passed over. The desktop and the panels are the shell's, no
+// client's: 0.
+constexpr char script[] = R"js(// Written by Brisko: reports the window with the keyboard focus, and the
+// process whose window is under the pointer, to it.
 (function () {
+    var service = "org.brisko.Brisko", path = "/org/brisko/Brisko/Focus", face = "org.brisko.Brisko.Focus";
     function report(window) {
         if (!window) {
-            callDBus("org.brisko.Brisko", "/org/brisko/Brisko/Focus", "org.brisko.Brisko.Focus",
-                     "NothingActivated");
+            callDBus(service, path, face, "NothingActivated");
             return;
         }
-        callDBus("org.brisko.Brisko", "/org/brisko/Brisko/Focus", "org.brisko.Brisko.Focus",
-                 "WindowActivated", String(window.resourceClass), String(window.resourceName), "",
-                 window.pid | 0);
+        callDBus(service, path, face, "WindowActivated", String(window.resourceClass), String(window.resourceName),
+                 "", window.pid | 0);
     }
-    if (workspace.windowActivated) {
-        workspace.windowActivated.connect(report);
-        report(workspace.activeWindow);
-    } else {
-        workspace.clientActivated.connect(report);
-        report(workspace.activeClient);
+
+    function shownHere(window) {
+        if (window.deleted || window.minimized || window.hidden)
+            return false;
+        if (!window.onAllDesktops && window.desktop != workspace.currentDesktop)
+            return false;
+        var activities = window.activities;
+        return !activities || activities.length == 0 || activities.indexOf(workspace.currentActivity) >= 0;
     }
+    function holds(rect, point) {
+        return point.x >= rect.x && point.x < rect.x + rect.width && point.y >= rect.y
+            && point.y < rect.y + rect.height;
+    }
+    function windowAt(point, leaving) {
+        if (workspace.windowAt) {
+            var found = workspace.windowAt(point, 2);
+            for (var i = 0; i < found.length; ++i) {
+                if (found[i] !== leaving)
+                    return found[i];
+            }
+            return null;
+        }
+        var top = null;
+        var windows = workspace.clientList();
+        for (var j = 0; j < windows.length; ++j) {
+            var window = windows[j];
+            if (window === leaving || !shownHere(window) || !holds(window.frameGeometry, point))
+                continue;
+            if (!top || window.stackingOrder > top.stackingOrder)
+                top = window;
+        }
+        return top;
+    }
+    var pointerPid = -1;
+    function findPointer(leaving) {
+        var window = windowAt(workspace.cursorPos, leaving);
+        var pid = !window || window.desktopWindow || window.dock ? 0 : window.pid | 0;
+        if (pid == pointerPid)
+            return;
+        pointerPid = pid;
+        callDBus(service, path, face, "PointerOver", pid);
+    }
+    function followWindow(window) {
+        var again = function () { findPointer(null); };
+        window.frameGeometryChanged.connect(again);
+        window.stackingOrderChanged.connect(again);
+        window.minimizedChanged.connect(again);
+        findPointer(null);
+    }
+    function leftWindow(window) {
+        findPointer(window);
+    }
+
+    var kwin6 = !!workspace.windowActivated;
+    var activated = kwin6 ? workspace.windowActivated : workspace.clientActivated;
+    activated.connect(report);
+    report(kwin6 ? workspace.activeWindow : workspace.activeClient);
+
+    var windows = kwin6 ? workspace.windowList() : workspace.clientList();
+    for (var i = 0; i < windows.length; ++i)
+        followWindow(windows[i]);
+    (kwin6 ? workspace.windowAdded : workspace.clientAdded).connect(followWindow);
+    (kwin6 ? workspace.windowRemoved : workspace.clientRemoved).connect(leftWindow);
+    workspace.currentDesktopChanged.connect(function () { findPointer(null); });
+    workspace.cursorPosChanged.connect(function () { findPointer(null); });
+    findPointer(null);
 })();
 )js";
 

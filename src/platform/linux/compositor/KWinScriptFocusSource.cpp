@@ -5,8 +5,6 @@
 #include "platform/linux/compositor/KWinScriptIds.h"
 #include "platform/linux/compositor/OwnerCall.h"
 
-#include <QTimer>
-
 namespace {
 
 const QString scriptingPath = QStringLiteral("/Scripting");
@@ -20,6 +18,8 @@ KWinScriptFocusSource::KWinScriptFocusSource(QDBusConnection connection)
     , kwin(bus, QString::fromLatin1(compositorName))
     , receiver(bus, kwin)
 {
+    scriptCheck.setInterval(scriptCheckInterval);
+    connect(&scriptCheck, &QTimer::timeout, this, &KWinScriptFocusSource::checkScript);
 }
 
 KWinScriptFocusSource::~KWinScriptFocusSource()
@@ -43,25 +43,31 @@ QString KWinScriptFocusSource::nameAt(int index)
 void KWinScriptFocusSource::start(Listener listener)
 {
     gate.setListener(std::move(listener));
-    const std::optional<QString> scriptPath = KWinScriptFile::writePrivateCopy();
-    if (!scriptPath)
+    const std::optional<QString> path = KWinScriptFile::writePrivateCopy();
+    if (!path)
         return;
-    if (!receiver.attach([this](const std::optional<CompositorWindow>& window) { gate.report(window); })) {
+    scriptPath = *path;
+    if (!receiver.attach([this](const std::optional<CompositorWindow>& window) { gate.report(window); },
+                         [this](std::uint32_t process) { gate.reportPointer(process); })) {
         qCWarning(lcCompositor) << "Brisko: another focus source takes the compositor's reports already";
         return;
     }
-    connect(&kwin, &BusNameOwnerWatch::ownerChanged, this, [this, path = *scriptPath](const QString& owner) {
+    connect(&kwin, &BusNameOwnerWatch::ownerChanged, this, [this](const QString& owner) {
         ++appearance;
+        runningName.clear();
+        scriptCheck.stop();
+        whyNot.clear();
+        drops = 0;
         gate.setLive(false);
         if (owner.isEmpty())
             qCInfo(lcCompositor) << "KWin left the session bus: its focus reports stop";
         else
-            load(path, loadTries);
+            load(loadTries);
     });
     kwin.start();
 }
 
-void KWinScriptFocusSource::load(const QString& scriptPath, int triesLeft)
+void KWinScriptFocusSource::load(int triesLeft)
 {
     const std::uint64_t attempt = appearance;
     // loadScript refuses a name that is loaded already: a Brisko that ended
@@ -78,30 +84,29 @@ void KWinScriptFocusSource::load(const QString& scriptPath, int triesLeft)
                  });
     };
     callKWin(scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {nameAt(scriptNames - 1)},
-             [this, attempt, scriptPath, triesLeft, introspect](const QDBusMessage&) {
+             [this, attempt, triesLeft, introspect](const QDBusMessage&) {
                  if (attempt != appearance)
                      return;
                  introspect(QStringLiteral("/"), [=, this](const QString& root) {
                      introspect(scriptingPath, [=, this](const QString& scripting) {
                          if (attempt == appearance)
-                             loadAs(attempt, scriptPath, 0, KWinScriptIds::taken(root, scripting), triesLeft);
+                             loadAs(attempt, 0, KWinScriptIds::taken(root, scripting), triesLeft);
                      });
                  });
              });
 }
 
-void KWinScriptFocusSource::loadAs(std::uint64_t attempt, const QString& scriptPath, int nameIndex,
-                                   const QSet<int>& takenIds, int triesLeft)
+void KWinScriptFocusSource::loadAs(std::uint64_t attempt, int nameIndex, const QSet<int>& takenIds, int triesLeft)
 {
     callKWin(scriptingPath, scriptingInterface, QStringLiteral("loadScript"), {scriptPath, nameAt(nameIndex)},
-             [this, attempt, scriptPath, nameIndex, takenIds, triesLeft](const QDBusMessage& answer) {
+             [this, attempt, nameIndex, takenIds, triesLeft](const QDBusMessage& answer) {
                  if (attempt != appearance)
                      return;
                  if (answer.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")
                      && triesLeft > 1) {
-                     QTimer::singleShot(loadRetryInterval, this, [this, attempt, scriptPath, triesLeft] {
+                     QTimer::singleShot(loadRetryInterval, this, [this, attempt, triesLeft] {
                          if (attempt == appearance)
-                             load(scriptPath, triesLeft - 1);
+                             load(triesLeft - 1);
                      });
                      return;
                  }
@@ -113,11 +118,11 @@ void KWinScriptFocusSource::loadAs(std::uint64_t attempt, const QString& scriptP
                      return;
                  }
                  if (!takenIds.contains(scriptId)) {
-                     run(attempt, scriptId);
+                     run(attempt, nameIndex, scriptId);
                      return;
                  }
                  if (nameIndex + 1 < scriptNames) {
-                     loadAs(attempt, scriptPath, nameIndex + 1, takenIds, triesLeft);
+                     loadAs(attempt, nameIndex + 1, takenIds, triesLeft);
                      return;
                  }
                  qCWarning(lcCompositor) << "Brisko: KWin numbered the focus script like scripts it already runs,"
@@ -125,29 +130,63 @@ void KWinScriptFocusSource::loadAs(std::uint64_t attempt, const QString& scriptP
              });
 }
 
-void KWinScriptFocusSource::run(std::uint64_t attempt, int scriptId)
+void KWinScriptFocusSource::run(std::uint64_t attempt, int nameIndex, int scriptId)
 {
     // KWin 6 puts a loaded script at /Scripting/Script<id>, KWin 5 at /<id>.
-    runAt(attempt, QStringLiteral("/Scripting/Script%1").arg(scriptId), true, scriptId);
+    runAt(attempt, QStringLiteral("/Scripting/Script%1").arg(scriptId), true, nameIndex, scriptId);
 }
 
-void KWinScriptFocusSource::runAt(std::uint64_t attempt, const QString& objectPath, bool fallBack, int scriptId)
+void KWinScriptFocusSource::runAt(std::uint64_t attempt, const QString& objectPath, bool fallBack, int nameIndex,
+                                  int scriptId)
 {
     callKWin(objectPath, scriptInterface, QStringLiteral("run"), {},
-             [this, attempt, fallBack, scriptId](const QDBusMessage& answer) {
+             [this, attempt, fallBack, nameIndex, scriptId](const QDBusMessage& answer) {
                  if (attempt != appearance)
                      return;
                  if (answer.type() == QDBusMessage::ReplyMessage) {
                      qCInfo(lcCompositor) << "KWin runs Brisko's focus script";
+                     runningName = nameAt(nameIndex);
+                     whyNot.clear();
+                     scriptCheck.start();
                      gate.setLive(true);
                      return;
                  }
                  if (fallBack && answer.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")) {
-                     runAt(attempt, QStringLiteral("/%1").arg(scriptId), false, scriptId);
+                     runAt(attempt, QStringLiteral("/%1").arg(scriptId), false, nameIndex, scriptId);
                      return;
                  }
                  qCWarning(lcCompositor).noquote() << "Brisko: KWin did not run the focus script:"
                                                  << answer.errorMessage();
+             });
+}
+
+void KWinScriptFocusSource::checkScript()
+{
+    if (checking || runningName.isEmpty())
+        return;
+    checking = true;
+    const std::uint64_t attempt = appearance;
+    callKWin(scriptingPath, scriptingInterface, QStringLiteral("isScriptLoaded"), {runningName},
+             [this, attempt](const QDBusMessage& answer) {
+                 checking = false;
+                 const QVariantList values = answer.arguments();
+                 if (attempt != appearance || answer.type() != QDBusMessage::ReplyMessage || values.isEmpty()
+                     || values.first().toBool())
+                     return;
+                 ++appearance;
+                 runningName.clear();
+                 scriptCheck.stop();
+                 const bool again = ++drops <= reloadLimit;
+                 // Said before going down, so that whoever hears of it can read why.
+                 whyNot = again ? "KWin stopped Brisko's focus script, so Brisko sees only X11 windows (Resolve is "
+                                  "one) until it runs again; Brisko is loading it again."
+                                : "KWin stopped Brisko's focus script again, so Brisko sees only X11 windows (Resolve "
+                                  "is one); Brisko loads it again when KWin starts again.";
+                 qCInfo(lcCompositor).noquote() << "KWin no longer runs Brisko's focus script:"
+                                                << (again ? "it is loaded again" : "it stays stopped");
+                 gate.setLive(false);
+                 if (again)
+                     load(loadTries);
              });
 }
 
