@@ -55,6 +55,7 @@ class WaylandWitnessesTest : public QObject {
 private slots:
     void modifiersFromTheBestWitness_data();
     void modifiersFromTheBestWitness();
+    void anyWitnessOfEveryWindowCounts();
     void noticeSaysWhatIsHidden_data();
     void noticeSaysWhatIsHidden();
 };
@@ -81,6 +82,24 @@ void WaylandWitnessesTest::modifiersFromTheBestWitness_data()
     QTest::newRow("nothing held anywhere") << true << true << doesNotHold << doesNotHold << false << true;
 }
 
+// The compositor's own word and the service side by side: either one that
+// can tell is enough.
+void WaylandWitnessesTest::anyWitnessOfEveryWindowCounts()
+{
+    const auto compositorHolds = std::make_shared<FixedModifiers>(true, true);
+    const auto serviceCannotTell = std::make_shared<FixedModifiers>(true, false);
+    const auto serviceHoldsNothing = std::make_shared<FixedModifiers>(false, true);
+    const auto nativeInFront = std::make_shared<std::atomic<bool>>(false);
+    const auto display = std::make_shared<FixedModifiers>(false, true);
+    FrontModifiers first(display, {serviceCannotTell, compositorHolds}, nativeInFront, true);
+    QVERIFY(first.held());
+    QVERIFY(first.tells());
+    QCOMPARE(serviceCannotTell->asked, 0);
+    FrontModifiers second(display, {serviceHoldsNothing, serviceCannotTell}, nativeInFront, true);
+    QVERIFY(!second.held());
+    QVERIFY(second.tells());
+}
+
 void WaylandWitnessesTest::modifiersFromTheBestWitness()
 {
     QFETCH(bool, wayland);
@@ -90,7 +109,10 @@ void WaylandWitnessesTest::modifiersFromTheBestWitness()
     QFETCH(bool, held);
     QFETCH(bool, tellsEverywhere);
     const auto fromService = make(service);
-    FrontModifiers modifiers(make(display), fromService, std::make_shared<std::atomic<bool>>(frontIsX11), wayland);
+    std::vector<std::shared_ptr<HeldModifiers>> everyWindow;
+    if (fromService)
+        everyWindow.push_back(fromService);
+    FrontModifiers modifiers(make(display), everyWindow, std::make_shared<std::atomic<bool>>(frontIsX11), wayland);
     QCOMPARE(modifiers.held(), held);
     QCOMPARE(modifiers.tells(), tellsEverywhere);
     if (service == Witness::cannotTell)

@@ -78,7 +78,8 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
         qCInfo(lcFocus) << "no focus report from the compositor yet: only X11 windows are seen";
 
     LinuxEventServices::Options options;
-    heldModifiers = std::make_shared<FrontModifiers>(modifiers, nullptr, front->frontIsX11Window(), waylandSession);
+    heldModifiers = std::make_shared<FrontModifiers>(modifiers, std::vector<std::shared_ptr<HeldModifiers>>{},
+                                                     front->frontIsX11Window(), waylandSession);
     options.modifiers = heldModifiers;
     // A scroll addressed to a window of another process than the front one
     // passes. The display's watcher is made even without a display now: it

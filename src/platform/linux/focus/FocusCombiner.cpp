@@ -48,8 +48,10 @@ void FocusCombiner::follow(std::unique_ptr<CompositorFocusSource> source)
     compositor->start({.focused = [this](const std::optional<CompositorWindow>& window) { compositorFocused(window); },
                        .liveChanged = [this](bool live) { compositorLiveChanged(live); },
                        .pointerOver = [this](std::uint32_t process) {
-                           if (compositor->live() && compositor->tellsPointerWindow())
-                               compositorPointer->publish(static_cast<std::int32_t>(process));
+                           if (!compositor->live() || !compositor->tellsPointerWindow())
+                               return;
+                           qCDebug(lcFocus) << "the compositor reports the pointer over pid" << process;
+                           compositorPointer->publish(static_cast<std::int32_t>(process));
                        }});
 }
 

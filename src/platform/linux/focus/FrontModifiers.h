@@ -4,22 +4,24 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
-// The modifiers from the best witness there is. On an X11 desktop the
+// The modifiers from the best witnesses there are. On an X11 desktop the
 // display's keyboard state knows them all. On a Wayland desktop XWayland's
-// state is right only while an X11 window has the keyboard; the modifier
-// service, reading the keyboards' key state, knows them over every window.
-// Either witness saying "held" is enough: a scroll with a modifier held
-// passes untouched.
+// state is right only while an X11 window has the keyboard; witnesses of
+// every window (the compositor's own keyboard state where it tells it, the
+// modifier service reading the keyboards' key state) are asked while they
+// can tell. Any witness saying "held" is enough: a scroll with a modifier
+// held passes untouched.
 //
 // Threading: as HeldModifiers; the witnesses and the flag are kept elsewhere.
 class FrontModifiers : public HeldModifiers {
 public:
-    // `service` may be null (none in this build or session).
-    FrontModifiers(std::shared_ptr<HeldModifiers> displayState, std::shared_ptr<HeldModifiers> serviceState,
+    FrontModifiers(std::shared_ptr<HeldModifiers> displayState,
+                   std::vector<std::shared_ptr<HeldModifiers>> everyWindowWitnesses,
                    std::shared_ptr<const std::atomic<bool>> x11InFront, bool waylandSession)
         : display(std::move(displayState))
-        , service(std::move(serviceState))
+        , everyWindow(std::move(everyWindowWitnesses))
         , frontIsX11(std::move(x11InFront))
         , wayland(waylandSession)
     {
@@ -30,16 +32,29 @@ public:
         const bool displayKnows = !wayland || frontIsX11->load(std::memory_order_relaxed);
         if (displayKnows && display->held())
             return true;
-        return wayland && service && service->tells() && service->held();
+        if (!wayland)
+            return false;
+        for (const std::shared_ptr<HeldModifiers>& witness : everyWindow)
+            if (witness->tells() && witness->held())
+                return true;
+        return false;
     }
 
     // Whether held modifiers are seen over every window, native Wayland ones
     // included.
-    bool tells() const override { return wayland ? service && service->tells() : display->tells(); }
+    bool tells() const override
+    {
+        if (!wayland)
+            return display->tells();
+        for (const std::shared_ptr<HeldModifiers>& witness : everyWindow)
+            if (witness->tells())
+                return true;
+        return false;
+    }
 
 private:
     const std::shared_ptr<HeldModifiers> display;
-    const std::shared_ptr<HeldModifiers> service;
+    const std::vector<std::shared_ptr<HeldModifiers>> everyWindow;
     const std::shared_ptr<const std::atomic<bool>> frontIsX11;
     const bool wayland;
 };
