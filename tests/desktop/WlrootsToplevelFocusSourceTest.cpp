@@ -5,8 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <chrono>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -94,8 +92,6 @@ private slots:
     void focusAsTold();
     void managerFinishedIsNotLiveUntilBoundAgain();
     void compositorGoneAndBack();
-    void offered_data();
-    void offered();
 
 private:
     // Starts the source against the compositor and waits for its first report.
@@ -215,32 +211,6 @@ void WlrootsToplevelFocusSourceTest::compositorGoneAndBack()
     compositor->focus(compositor->open("resolve"));
     QTRY_COMPARE_WITH_TIMEOUT(heard.live, (QList<bool>{true, false, true}), reconnectPatience);
     QCOMPARE(heard.focus, (QStringList{"app:foot", "app:resolve"}));
-}
-
-void WlrootsToplevelFocusSourceTest::offered_data()
-{
-    QTest::addColumn<bool>("offersManager");
-    QTest::addColumn<std::string>("display");
-    QTest::addColumn<bool>("found");
-
-    QTest::newRow("offered") << true << socketName << true;
-    QTest::newRow("not offered") << false << socketName << false;
-    QTest::newRow("no compositor there") << true << std::string("brisko-nobody-here") << false;
-}
-
-void WlrootsToplevelFocusSourceTest::offered()
-{
-    QFETCH(bool, offersManager);
-    QFETCH(std::string, display);
-    QFETCH(bool, found);
-
-    compositor.reset();
-    compositor = std::make_unique<FakeToplevelCompositor>(socketName, offersManager);
-    // The probe waits for its answer; the compositor answers from this
-    // thread's event loop, so the probe runs on another.
-    std::future<bool> probe = std::async(std::launch::async, [display] { return WlrootsToplevelFocusSource::offered(display); });
-    QTRY_VERIFY(probe.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-    QCOMPARE(probe.get(), found);
 }
 
 QTEST_GUILESS_MAIN(WlrootsToplevelFocusSourceTest)

@@ -3,7 +3,8 @@
 #include "platform/linux/compositor/GnomeShellExtensionFocusSource.h"
 #include "platform/linux/compositor/HyprlandSocketFocusSource.h"
 #include "platform/linux/compositor/KWinScriptFocusSource.h"
-#include "platform/linux/compositor/WlrootsToplevelFocusSource.h"
+#include "platform/linux/compositor/NiriSocketFocusSource.h"
+#include "platform/linux/compositor/WindowListFocusSource.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -24,12 +25,14 @@ std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource()
         return nullptr;
     if (const std::optional<QString> folder = HyprlandSocketFocusSource::socketFolderFromEnvironment())
         return std::make_unique<HyprlandSocketFocusSource>(*folder);
+    if (const std::optional<QString> socket = NiriSocketFocusSource::socketPathFromEnvironment())
+        return std::make_unique<NiriSocketFocusSource>(*socket);
     if (onSessionBus(KWinScriptFocusSource::compositorName))
         return std::make_unique<KWinScriptFocusSource>();
     // Live only once Brisko's extension answers; until then XWayland tells.
     if (onSessionBus(GnomeShellExtensionFocusSource::compositorName))
         return std::make_unique<GnomeShellExtensionFocusSource>();
-    if (WlrootsToplevelFocusSource::offered())
-        return std::make_unique<WlrootsToplevelFocusSource>();
-    return nullptr;
+    // COSMIC's or wlroots' window list, whichever the registry offers once it
+    // answers; start-up does not wait for that.
+    return std::make_unique<WindowListFocusSource>();
 }

@@ -6,6 +6,7 @@
 
 // The compositor's own focus report that this session offers, found by asking
 // the session: nothing outside Wayland (X11 tells all there), then Hyprland's
-// socket, KWin or GNOME Shell on the session bus, the wlroots protocol in the
-// compositor's registry. Nothing when none is there; XWayland alone then tells.
+// or niri's socket, KWin or GNOME Shell on the session bus, else the window
+// list (COSMIC's or wlroots') the compositor's registry offers, which is asked
+// for without waiting and may be none; XWayland alone then tells.
 std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource();

@@ -17,30 +17,23 @@ namespace {
 // The newest version whose events the source handles.
 constexpr std::uint32_t managerVersion = 3;
 
-bool isManager(const char* interface)
+} // namespace
+
+bool WlrootsToplevelFocusSource::isManager(const char* interface)
 {
     return std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0;
 }
-
-} // namespace
 
 struct WlrootsToplevelFocusSource::Events {
     static void global(void* source, wl_registry* globals, std::uint32_t name, const char* interface,
                        std::uint32_t version)
     {
-        if (isManager(interface))
+        if (WlrootsToplevelFocusSource::isManager(interface))
             static_cast<WlrootsToplevelFocusSource*>(source)->bindManager(globals, name, version);
     }
     // A compositor withdrawing the manager sends `finished` as well.
     static void globalRemoved(void*, wl_registry*, std::uint32_t) {}
     static constexpr wl_registry_listener registryListener{global, globalRemoved};
-
-    static void probed(void* found, wl_registry*, std::uint32_t, const char* interface, std::uint32_t)
-    {
-        if (isManager(interface))
-            *static_cast<bool*>(found) = true;
-    }
-    static constexpr wl_registry_listener probeListener{probed, globalRemoved};
 
     static void windowsListed(void* source, wl_callback*, std::uint32_t)
     {
@@ -86,20 +79,6 @@ struct WlrootsToplevelFocusSource::Events {
     static constexpr zwlr_foreign_toplevel_handle_v1_listener toplevelListener{
         title, appId, output, output, state, done, closed, parent};
 };
-
-bool WlrootsToplevelFocusSource::offered(const std::string& displayName)
-{
-    wl_display* probe = wl_display_connect(displayName.empty() ? nullptr : displayName.c_str());
-    if (!probe)
-        return false;
-    bool found = false;
-    wl_registry* globals = wl_display_get_registry(probe);
-    wl_registry_add_listener(globals, &Events::probeListener, &found);
-    const bool answered = wl_display_roundtrip(probe) >= 0;
-    wl_registry_destroy(globals);
-    wl_display_disconnect(probe);
-    return answered && found;
-}
 
 WlrootsToplevelFocusSource::WlrootsToplevelFocusSource(std::string display, QObject* parent)
     : QObject(parent)

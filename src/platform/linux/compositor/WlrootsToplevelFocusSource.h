@@ -34,10 +34,10 @@ class WlrootsToplevelFocusSource : public QObject, public CompositorFocusSource 
 public:
     static constexpr std::chrono::milliseconds retryInterval{2000};
 
-    // Whether the compositor on `displayName` (empty: $WAYLAND_DISPLAY)
-    // offers the manager; waits for one round trip.
-    static bool offered(const std::string& displayName = {});
+    // Whether a global of that interface is the manager.
+    static bool isManager(const char* interface);
 
+    // On `displayName`; empty: $WAYLAND_DISPLAY.
     explicit WlrootsToplevelFocusSource(std::string displayName = {}, QObject* parent = nullptr);
     ~WlrootsToplevelFocusSource() override;
     WlrootsToplevelFocusSource(const WlrootsToplevelFocusSource&) = delete;
