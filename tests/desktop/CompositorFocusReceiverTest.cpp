@@ -7,8 +7,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QTest>
 
+#include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -62,31 +62,58 @@ private slots:
         QTest::addColumn<Caller>("caller");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariantList>("arguments");
-        QTest::addColumn<bool>("accepted");
+        // What the receiver's handlers heard; empty: refused.
+        QTest::addColumn<QString>("heard");
         const QVariantList resolve{QStringLiteral("resolve"), QStringLiteral("resolve"), QString(), 4242};
         const QString activated = QStringLiteral("WindowActivated");
         const QString nothing = QStringLiteral("NothingActivated");
-        QTest::newRow("the compositor names a window") << Caller::Compositor << activated << resolve << true;
-        QTest::newRow("the compositor names none") << Caller::Compositor << nothing << QVariantList{} << true;
-        QTest::newRow("a stranger names a window") << Caller::Stranger << activated << resolve << false;
-        QTest::newRow("a stranger names none") << Caller::Stranger << nothing << QVariantList{} << false;
+        const QString pointer = QStringLiteral("PointerOver");
+        const QString stopping = QStringLiteral("Stopping");
+        QTest::newRow("the compositor names a window")
+            << Caller::Compositor << activated << resolve << QStringLiteral("focus resolve|resolve|4242");
+        QTest::newRow("the compositor names none")
+            << Caller::Compositor << nothing << QVariantList{} << QStringLiteral("focus none");
+        QTest::newRow("the compositor names the pointer's process")
+            << Caller::Compositor << pointer << QVariantList{4242} << QStringLiteral("pointer 4242");
+        QTest::newRow("the compositor puts the pointer over no client")
+            << Caller::Compositor << pointer << QVariantList{0} << QStringLiteral("pointer 0");
+        QTest::newRow("a process unknown to the compositor is none")
+            << Caller::Compositor << pointer << QVariantList{-1} << QStringLiteral("pointer 0");
+        QTest::newRow("the compositor's code stops")
+            << Caller::Compositor << stopping << QVariantList{} << QStringLiteral("stopping");
+        QTest::newRow("a stranger names a window") << Caller::Stranger << activated << resolve << QString();
+        QTest::newRow("a stranger names none") << Caller::Stranger << nothing << QVariantList{} << QString();
+        QTest::newRow("a stranger names the pointer's process")
+            << Caller::Stranger << pointer << QVariantList{4242} << QString();
+        QTest::newRow("a stranger says the compositor's code stops")
+            << Caller::Stranger << stopping << QVariantList{} << QString();
         QTest::newRow("the compositor's old connection, after its name moved")
-            << Caller::CompositorBeforeItsNameMoved << activated << resolve << false;
+            << Caller::CompositorBeforeItsNameMoved << activated << resolve << QString();
+        QTest::newRow("the compositor's old connection stops, after its name moved")
+            << Caller::CompositorBeforeItsNameMoved << stopping << QVariantList{} << QString();
     }
     void onlyTheNamesOwnerReports()
     {
         QFETCH(Caller, caller);
         QFETCH(QString, method);
         QFETCH(QVariantList, arguments);
-        QFETCH(bool, accepted);
+        QFETCH(QString, heard);
 
         QDBusConnection brisko = QDBusConnection::sessionBus();
         QVERIFY(brisko.isConnected());
         BusNameOwnerWatch watch(brisko, QString::fromLatin1(compositorName));
         watch.start();
         CompositorFocusReceiver receiver(brisko, watch);
-        std::vector<std::optional<CompositorWindow>> heard;
-        QVERIFY(receiver.attach([&heard](const std::optional<CompositorWindow>& window) { heard.push_back(window); }));
+        QStringList told;
+        QVERIFY(receiver.attach([&told](const std::optional<CompositorWindow>& window) {
+            told.append(window ? QStringLiteral("focus %1|%2|%3")
+                                     .arg(QString::fromStdString(window->appId),
+                                          QString::fromStdString(window->instance))
+                                     .arg(window->pid)
+                               : QStringLiteral("focus none"));
+        }));
+        receiver.onPointerOver([&told](std::uint32_t process) { told.append(QStringLiteral("pointer %1").arg(process)); });
+        receiver.onStopping([&told] { told.append(QStringLiteral("stopping")); });
 
         BusClient compositor(QStringLiteral("compositor"));
         BusClient stranger(QStringLiteral("stranger"));
@@ -102,18 +129,32 @@ private slots:
 
         const BusClient& calling = caller == Caller::Stranger ? stranger : compositor;
         const QDBusMessage answer = calling.report(method, arguments);
-        if (!accepted) {
+        if (heard.isEmpty()) {
             QCOMPARE(answer.type(), QDBusMessage::ErrorMessage);
             QCOMPARE(answer.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
-            QVERIFY(heard.empty());
+            QVERIFY(told.isEmpty());
             return;
         }
         QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
-        const std::optional<CompositorWindow> expected = method == QStringLiteral("NothingActivated")
-            ? std::nullopt
-            : std::optional(CompositorWindow{.appId = "resolve", .instance = "resolve", .pid = 4242});
-        QCOMPARE(heard.size(), 1u);
-        QVERIFY(heard.front() == expected);
+        QCOMPARE(told, QStringList{heard});
+    }
+
+    // Without a handler for the pointer or the stop (a compositor whose code
+    // tells neither), the compositor's calls are answered and change nothing.
+    void reportsWithoutAHandlerAreTakenAndDropped()
+    {
+        QDBusConnection brisko = QDBusConnection::sessionBus();
+        BusNameOwnerWatch watch(brisko, QString::fromLatin1(compositorName));
+        watch.start();
+        CompositorFocusReceiver receiver(brisko, watch);
+        bool heard = false;
+        QVERIFY(receiver.attach([&heard](const std::optional<CompositorWindow>&) { heard = true; }));
+        BusClient compositor(QStringLiteral("compositor"));
+        QVERIFY(compositor.takeName());
+        QTRY_COMPARE(watch.owner(), compositor.uniqueName());
+        QCOMPARE(compositor.report(QStringLiteral("PointerOver"), {4242}).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(compositor.report(QStringLiteral("Stopping"), {}).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(!heard);
     }
 
     // Until the bus said who owns the name, nobody does.

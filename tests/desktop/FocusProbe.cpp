@@ -4,6 +4,7 @@
 //   1234 live yes|no
 //   1234 focus APP_ID|INSTANCE|SANDBOX_ID|PID
 //   1234 focus none
+//   1234 pointer PID      (0: over no client's window)
 // The compositor end-to-end tests read these lines.
 //   focus_probe kwin|gnome-shell
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
                           + std::to_string(window->pid));
             },
         .liveChanged = [print](bool live) { print(live ? "live yes" : "live no"); },
+        .pointerOver = [print](std::uint32_t process) { print("pointer " + std::to_string(process)); },
     });
     // Brisko's name last, as in Brisko: whoever sees it can reach the focus object.
     SessionBusInstance instance;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <variant>
@@ -21,12 +22,17 @@ struct Report {
 struct Live {
     bool live;
 };
-using Event = std::variant<Report, Live>;
+struct Pointer {
+    std::uint32_t process;
+};
+using Event = std::variant<Report, Live, Pointer>;
 
 std::string heard(const Event& event)
 {
     if (const auto* live = std::get_if<Live>(&event))
         return live->live ? "live" : "not live";
+    if (const auto* pointer = std::get_if<Pointer>(&event))
+        return "pointer " + std::to_string(pointer->process);
     const auto& window = std::get<Report>(event).window;
     return window ? "focus " + window->appId : "focus none";
 }
@@ -59,6 +65,16 @@ const GateCase cases[] = {
      {Live{true}, Live{false}, Report{resolve}, Live{false}, Live{true}},
      {"live", "not live", "live"}},
     {"the same state twice is told once", {Live{false}, Live{true}, Live{true}}, {"live"}},
+    {"the pointer's window told before going live follows the focus",
+     {Pointer{77}, Report{resolve}, Pointer{4242}, Live{true}},
+     {"live", "focus resolve", "pointer 4242"}},
+    {"a pointer over no client's window is held back too", {Pointer{0}, Live{true}}, {"live", "pointer 0"}},
+    {"while live the pointer's reports pass at once",
+     {Live{true}, Pointer{4242}, Pointer{0}},
+     {"live", "pointer 4242", "pointer 0"}},
+    {"a compositor gone said nothing about the pointer either",
+     {Pointer{4242}, Live{false}, Live{true}, Live{false}, Pointer{77}, Live{false}, Live{true}},
+     {"live", "not live", "live"}},
 };
 
 // gtest names a failing case by this rather than by its bytes.
@@ -76,10 +92,13 @@ TEST_P(FocusReportGateTest, PassesReportsOnlyWhileLive)
     gate.setListener({
         .focused = [&told](const std::optional<CompositorWindow>& window) { told.push_back(heard(Report{window})); },
         .liveChanged = [&told](bool live) { told.push_back(heard(Live{live})); },
+        .pointerOver = [&told](std::uint32_t process) { told.push_back(heard(Pointer{process})); },
     });
     for (const Event& event : GetParam().events) {
         if (const auto* live = std::get_if<Live>(&event))
             gate.setLive(live->live);
+        else if (const auto* pointer = std::get_if<Pointer>(&event))
+            gate.reportPointer(pointer->process);
         else
             gate.report(std::get<Report>(event).window);
     }

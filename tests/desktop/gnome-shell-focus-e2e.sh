@@ -215,14 +215,71 @@ settle focus_is "$native_window"
 live_is yes || fail "a stranger's word on the extension's state was taken"
 step "a stranger's word on the extension's state ignored"
 
-# Turned off, the extension is gone from the source at once; on, back.
+# Turned off, the extension says it stops: the source is not live at once,
+# and what the extension said last (or a "nothing in front" it might say as it
+# goes) is not taken for the focus. On again, back.
+lines_before=$(wc -l < "$log")
 gnome-extensions disable "$uuid"
 settle live_is no
 echo "$(extension_state)"
+probe_says "Brisko's GNOME Shell extension says it stops" || fail "the extension stopped without saying so"
+tail -n +"$((lines_before + 1))" "$log" | grep -q ' focus ' && fail "the extension's stop was taken for a focus report"
 gnome-extensions enable "$uuid"
 settle live_is yes
 settle focus_is "$native_window"
-step "turned off and on again: not live, then live with the focus"
+step "turned off and on again: it says it stops, then live with the focus"
+
+# The window under the pointer: three windows side by side (two native, one
+# X11), the pointer moved over each, over the desktop and over the shell's top
+# bar, and a window moved under the pointer where it stays.
+last_pointer() { grep ' pointer ' "$log" | tail -n 1 | cut -d' ' -f3; }
+pointer_is() { [ "$(last_pointer)" = "$1" ]; }
+pointer_lines() { grep -c ' pointer ' "$log" || true; }
+place() {
+  gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator -m org.brisko.test.Activator.Place "$@" |
+    grep -q true
+}
+move_pointer() {
+  gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator -m org.brisko.test.Activator.MovePointer \
+    "$1" "$2" >/dev/null
+}
+# Moves the pointer to X Y and waits for the probe to hear PID.
+pointer_moves_to() {
+  move_pointer "$1" "$2"
+  settle pointer_is "$3"
+}
+start_standin second env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow.Second
+second_pid=$(standin_pid second)
+native_pid=$(standin_pid native)
+resolve_pid=$(standin_pid resolve)
+settle place org.brisko.TestWindow 20 100 400 400
+settle place org.brisko.TestWindow.Second 440 100 400 400
+settle place Resolve 860 100 400 400
+activate_class org.brisko.TestWindow
+settle focus_is "$native_window"
+pointer_moves_to 220 300 "$native_pid"
+pointer_moves_to 640 300 "$second_pid"
+pointer_moves_to 1060 300 "$resolve_pid"
+pointer_moves_to 640 650 0
+pointer_moves_to 220 300 "$native_pid"
+# Within the same window: nothing new to say.
+before=$(pointer_lines)
+move_pointer 230 310
+move_pointer 240 320
+pointer_moves_to 640 300 "$second_pid"
+[ "$(pointer_lines)" -eq "$((before + 1))" ] || fail "the pointer's window was told again while it stayed the same"
+# The top bar is the shell's own.
+pointer_moves_to 640 5 0
+# A window that comes under a pointer that stays: raised first where the
+# pointer is not, then moved there.
+pointer_moves_to 220 300 "$native_pid"
+activate_class org.brisko.TestWindow.Second
+settle focus_is "org.brisko.TestWindow.Second|${native_instance:+org.brisko.TestWindow.Second}||$second_pid"
+pointer_is "$native_pid" || fail "the pointer's window changed with a window raised elsewhere"
+place org.brisko.TestWindow.Second 20 100 400 400
+settle pointer_is "$second_pid"
+step "the window under the pointer: each process told once, as it changes"
+close_standin second
 
 # A Brisko started while the shell runs asks, and hears the focus at once.
 kill "$probe_pid"

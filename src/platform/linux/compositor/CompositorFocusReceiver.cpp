@@ -42,6 +42,18 @@ void CompositorFocusReceiver::NothingActivated()
         reported(std::nullopt);
 }
 
+void CompositorFocusReceiver::PointerOver(int pid)
+{
+    if (fromCompositor() && pointerReported)
+        pointerReported(pid > 0 ? static_cast<std::uint32_t>(pid) : 0);
+}
+
+void CompositorFocusReceiver::Stopping()
+{
+    if (fromCompositor() && stopReported)
+        stopReported();
+}
+
 bool CompositorFocusReceiver::fromCompositor()
 {
     const QString caller = message().service();

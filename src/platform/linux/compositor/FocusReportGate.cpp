@@ -10,21 +10,41 @@ void FocusReportGate::report(const std::optional<CompositorWindow>& window)
         heard.focused(window);
 }
 
+void FocusReportGate::reportPointer(std::uint32_t process)
+{
+    if (!isLive) {
+        pointerHeldBack = process;
+        return;
+    }
+    if (heard.pointerOver)
+        heard.pointerOver(process);
+}
+
 void FocusReportGate::setLive(bool live)
 {
     // A compositor that went away before its script was confirmed said nothing
     // about the one that comes next.
-    if (!live)
+    if (!live) {
         heldBack.reset();
+        pointerHeldBack.reset();
+    }
     if (live == isLive)
         return;
     isLive = live;
     if (heard.liveChanged)
         heard.liveChanged(isLive);
-    if (!isLive || !heldBack)
+    if (!isLive)
         return;
-    const std::optional<CompositorWindow> window = *heldBack;
-    heldBack.reset();
-    if (heard.focused)
-        heard.focused(window);
+    if (heldBack) {
+        const std::optional<CompositorWindow> window = *heldBack;
+        heldBack.reset();
+        if (heard.focused)
+            heard.focused(window);
+    }
+    if (pointerHeldBack) {
+        const std::uint32_t process = *pointerHeldBack;
+        pointerHeldBack.reset();
+        if (heard.pointerOver)
+            heard.pointerOver(process);
+    }
 }

@@ -2,13 +2,14 @@
 
 #include "platform/linux/compositor/CompositorFocusSource.h"
 
+#include <cstdint>
 #include <optional>
 
 // Between a compositor's focus reports and a source's listener. A compositor
 // script reports the current focus as it starts, before its start is
 // confirmed (KWin answers run() after the script's first lines ran); held
-// back until then, that report reaches the listener right after it hears the
-// source went live. While not live nothing passes, and going down forgets
+// back until then, that report (and the latest one of the pointer's window)
+// reaches the listener right after it hears the source went live. While not live nothing passes, and going down forgets
 // what the old compositor said.
 //
 // Threading: main thread only.
@@ -17,6 +18,7 @@ public:
     void setListener(CompositorFocusSource::Listener listener) { heard = std::move(listener); }
 
     void report(const std::optional<CompositorWindow>& window);
+    void reportPointer(std::uint32_t process);
     void setLive(bool live);
     bool live() const { return isLive; }
 
@@ -25,4 +27,5 @@ private:
     bool isLive = false;
     // The latest report while not live: outer empty when there was none.
     std::optional<std::optional<CompositorWindow>> heldBack;
+    std::optional<std::uint32_t> pointerHeldBack;
 };
