@@ -89,6 +89,8 @@ esac
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 source "$(dirname "$0")/../support/focus-e2e-common.sh"
+# Brisko logs the pointer's process as its source hears it.
+brisko_log_rules="brisko.focus=true;brisko.compositor.debug=true"
 source "$(dirname "$0")/../support/front-follows.sh"
 log="$work/probe.log"
 
@@ -318,6 +320,19 @@ settle eval '! name_owned org.brisko.Brisko'
 close_standin resolve-again
 brisko_follows_the_compositor Resolve
 
+live_lines() { grep -c "the compositor's focus reports are live" "$brisko_log" || true; }
+# XWayland alone: Resolve is Resolve, a native Wayland window nothing.
+follows_xwayland_alone() {
+  nudge="activate_class Resolve" expect_front "$1: Resolve opens" resolve \
+    start_standin "$2-resolve" "$standin" --managed
+  nudge="activate_class org.brisko.TestWindow" expect_front "$1: a Wayland window opens" none \
+    start_standin "$2-native" env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
+  nudge="activate_class Resolve" expect_front "$1: Resolve is activated" resolve activate_class Resolve
+  nudge="activate_class org.brisko.TestWindow" expect_front "$1: the Wayland window is activated" none \
+    activate_class org.brisko.TestWindow
+  close_standins "$2-native" "$2-resolve"
+}
+
 # A click on Brisko's tray icon: opens the panel, or puts it away.
 click_icon() {
   local item
@@ -341,18 +356,66 @@ panel_says() {
   click_icon
   settle eval '! panel_visible'
 }
-live_lines() { grep -c "the compositor's focus reports are live" "$brisko_log" || true; }
-# XWayland alone: Resolve is Resolve, a native Wayland window nothing.
-follows_xwayland_alone() {
-  nudge="activate_class Resolve" expect_front "$1: Resolve opens" resolve \
-    start_standin "$2-resolve" "$standin" --managed
-  nudge="activate_class org.brisko.TestWindow" expect_front "$1: a Wayland window opens" none \
-    start_standin "$2-native" env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
-  nudge="activate_class Resolve" expect_front "$1: Resolve is activated" resolve activate_class Resolve
-  nudge="activate_class org.brisko.TestWindow" expect_front "$1: the Wayland window is activated" none \
-    activate_class org.brisko.TestWindow
-  close_standins "$2-native" "$2-resolve"
+# Brisko hears the pointer's process: the time from the motion to its log
+# line goes to the summary.
+brisko_pointer_lines() { grep "the pointer is over a window of pid" "$brisko_log" || true; }
+brisko_pointer_moves_to() {
+  local before started line
+  before=$(brisko_pointer_lines | wc -l)
+  started=$(date +%s%3N)
+  move_pointer "$1" "$2"
+  settle eval "brisko_pointer_lines | tail -n +$((before + 1)) | grep -q \" pid $3\$\""
+  line=$(brisko_pointer_lines | tail -n +"$((before + 1))" | grep " pid $3\$" | head -n 1)
+  printf 'pointer to %4s %4s: Brisko has pid %-7s %4d ms after the motion\n' "$1" "$2" "$3" \
+    $(( $(line_ms "$line") - started )) | tee -a "$work/pointer-latency.txt"
 }
+start_standin pointer-left env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
+start_standin pointer-right env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow.Second
+settle place org.brisko.TestWindow 20 100 600 500
+settle place org.brisko.TestWindow.Second 660 100 600 500
+activate_class org.brisko.TestWindow
+for round in 1 2 3 4 5; do
+  brisko_pointer_moves_to 320 350 "$(standin_pid pointer-left)"
+  brisko_pointer_moves_to 960 350 "$(standin_pid pointer-right)"
+done
+brisko_pointer_moves_to 640 650 0
+step "Brisko: the pointer's process follows it over two windows side by side"
+
+# The shell stopped for 5 s while Brisko's panel opens and closes: Brisko
+# answers on its own, and afterwards its source is live and right.
+shown_lines() { grep -c "panel shown at" "$brisko_log" || true; }
+stopped_lines() { grep -c "stopped: XWayland alone tells" "$brisko_log" || true; }
+# A call to Brisko that must be answered while the shell is stopped, timed.
+answered() {
+  local started
+  started=$(date +%s%3N)
+  "$@" >/dev/null || fail "Brisko did not answer $* while the shell was stopped"
+  printf 'the shell stopped: %-12s answered in %4d ms\n' "$1" $(( $(date +%s%3N) - started )) |
+    tee -a "$work/stopped-shell.txt"
+}
+show_panel() {
+  gdbus call --session --timeout 5 -d org.brisko.Brisko -o /org/brisko/Brisko -m org.brisko.Brisko.ShowPanel
+}
+brisko_pointer_moves_to 320 350 "$(standin_pid pointer-left)"
+shown_before=$(shown_lines)
+stopped_before=$(stopped_lines)
+kill -STOP "$shell_pid"
+# The shell goes on after 5 s whatever happens here.
+(sleep 5; kill -CONT "$shell_pid") &
+resume=$!
+answered show_panel
+answered click_icon
+answered show_panel
+answered click_icon
+[ "$(shown_lines)" -eq "$((shown_before + 2))" ] || fail "Brisko's panel did not open twice while the shell was stopped"
+wait "$resume"
+settle eval '! panel_visible'
+[ "$(stopped_lines)" -eq "$stopped_before" ] || fail "Brisko's source stopped with the shell"
+nudge="activate_class org.brisko.TestWindow.Second" expect_front "after the stop: a Wayland window is activated" other \
+  activate_class org.brisko.TestWindow.Second
+brisko_pointer_moves_to 960 350 "$(standin_pid pointer-right)"
+close_standins pointer-left pointer-right
+step "Brisko: the shell stopped for 5 s: Brisko answers, then its source is live and right"
 
 off="Brisko's GNOME Shell extension is off, so Brisko sees only X11 windows (Resolve is one): turn it on in the \
 Extensions app, or with gnome-extensions enable $uuid."
@@ -415,4 +478,9 @@ settle grep -qF "does not run Brisko's extension: $removed" "$brisko_log"
 panel_says "$removed"
 step "Brisko: the extension removed: the panel says so"
 cp "$brisko_log" "$artifacts/brisko-after-restart.log"
+echo "--- the pointer's process, from the motion to Brisko"
+cat "$work/pointer-latency.txt"
+echo "--- Brisko with the shell stopped"
+cat "$work/stopped-shell.txt"
+cp "$work/pointer-latency.txt" "$work/stopped-shell.txt" "$artifacts/"
 echo "GNOME Shell focus on $BRISKO_PLATFORM: PASS"
