@@ -254,9 +254,9 @@ start_standin second env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.T
 second_pid=$(standin_pid second)
 native_pid=$(standin_pid native)
 resolve_pid=$(standin_pid resolve)
-settle place org.brisko.TestWindow 20 100 400 400
-settle place org.brisko.TestWindow.Second 440 100 400 400
-settle place Resolve 860 100 400 400
+settle place "$native_pid" 20 100 400 400
+settle place "$second_pid" 440 100 400 400
+settle place "$resolve_pid" 860 100 400 400
 activate_class org.brisko.TestWindow
 settle focus_is "$native_window"
 pointer_moves_to 220 300 "$native_pid"
@@ -278,7 +278,7 @@ pointer_moves_to 220 300 "$native_pid"
 activate_class org.brisko.TestWindow.Second
 settle focus_is "org.brisko.TestWindow.Second|${native_instance:+org.brisko.TestWindow.Second}||$second_pid"
 pointer_is "$native_pid" || fail "the pointer's window changed with a window raised elsewhere"
-place org.brisko.TestWindow.Second 20 100 400 400
+place "$second_pid" 20 100 400 400
 settle pointer_is "$second_pid"
 step "the window under the pointer: each process told once, as it changes"
 close_standin second
@@ -356,6 +356,8 @@ panel_says() {
   click_icon
   settle eval '! panel_visible'
 }
+# From here a failure shows Brisko's log rather than the probe's.
+log=$brisko_log
 # Brisko hears the pointer's process: the time from the motion to its log
 # line goes to the summary.
 brisko_pointer_lines() { grep "the pointer is over a window of pid" "$brisko_log" || true; }
@@ -371,8 +373,8 @@ brisko_pointer_moves_to() {
 }
 start_standin pointer-left env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
 start_standin pointer-right env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow.Second
-settle place org.brisko.TestWindow 20 100 600 500
-settle place org.brisko.TestWindow.Second 660 100 600 500
+settle place "$(standin_pid pointer-left)" 20 100 600 500
+settle place "$(standin_pid pointer-right)" 660 100 600 500
 activate_class org.brisko.TestWindow
 for round in 1 2 3 4 5; do
   brisko_pointer_moves_to 320 350 "$(standin_pid pointer-left)"

@@ -1,6 +1,6 @@
 // The GNOME Shell tests' hand on the focus and the pointer: activates the
 // window of a given WM class as a click on it would, and leaves the overview
-// doing so; puts a window at a place; moves the pointer as a mouse would,
+// doing so; puts the window of a given process at a place; moves the pointer as a mouse would,
 // through a virtual pointer of the shell's own seat. A newly
 // mapped window takes the focus only when mutter's focus-stealing prevention
 // lets it, which depends on timing; the tests must not. The test wraps it in
@@ -15,7 +15,7 @@ const ACTIVATOR_INTERFACE = `
       <arg type="b" name="found" direction="out"/>
     </method>
     <method name="Place">
-      <arg type="s" name="wmClass" direction="in"/>
+      <arg type="i" name="pid" direction="in"/>
       <arg type="i" name="x" direction="in"/>
       <arg type="i" name="y" direction="in"/>
       <arg type="i" name="width" direction="in"/>
@@ -56,8 +56,10 @@ class Activator {
         return true;
     }
 
-    Place(wmClass, x, y, width, height) {
-        const window = this._window(wmClass);
+    // By process: a closed window of the same class may linger while the
+    // shell animates it away.
+    Place(pid, x, y, width, height) {
+        const window = global.get_window_actors().map(a => a.meta_window).find(w => w.get_pid() === pid);
         if (!window)
             return false;
         window.move_resize_frame(true, x, y, width, height);

@@ -151,9 +151,11 @@ void GnomeShellExtensionFocusSource::stopped()
 {
     ++round;
     asking = false;
-    if (gate.live())
-        qCInfo(lcCompositor) << "Brisko's GNOME Shell extension says it stops";
-    whyNot = GnomeShellExtensionState::whyStopped(shellVersion);
+    // GNOME 45 and later say the extension is being turned off before it
+    // stops; the shell's word, if it came first, is the more precise one.
+    qCInfo(lcCompositor) << "Brisko's GNOME Shell extension says it stops";
+    if (!shellSaysNotRunning)
+        whyNot = GnomeShellExtensionState::whyStopped(shellVersion);
     gate.setLive(false);
 }
 
