@@ -121,7 +121,10 @@ awk -v body="$activator_source/activator.js" \
 printf '{"uuid": "%s", "name": "Brisko test activator", "description": "Activates a window by its WM class.", "shell-version": ["%s"]}\n' \
   "$activator" "$release" > "$installed/$activator/metadata.json"
 # Only the test's own extension is on at login; Brisko's is turned on below.
-printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$activator" > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+# No hot corner: the pointer starts in it, and its barrier would hold the
+# test's first motion and open the overview.
+printf "[org/gnome/shell]\nenabled-extensions=['%s']\n[org/gnome/desktop/interface]\nenable-hot-corners=false\n" \
+  "$activator" > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
 
 # Gives the window of this WM class the focus, through the test's own extension.
 activate_class() {
@@ -281,7 +284,9 @@ pointer_is "$native_pid" || fail "the pointer's window changed with a window rai
 place "$second_pid" 20 100 400 400
 settle pointer_is "$second_pid"
 step "the window under the pointer: each process told once, as it changes"
-close_standin second
+close_standins second
+activate_class org.brisko.TestWindow
+settle focus_is "$native_window"
 
 # A Brisko started while the shell runs asks, and hears the focus at once.
 kill "$probe_pid"
