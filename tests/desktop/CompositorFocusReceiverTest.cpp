@@ -112,7 +112,8 @@ private slots:
                                      .arg(window->pid)
                                : QStringLiteral("focus none"));
         }));
-        receiver.onPointerOver([&told](std::uint32_t process) { told.append(QStringLiteral("pointer %1").arg(process)); });
+        receiver.onPointerOver(
+            [&told](std::uint32_t process) { told.append(QStringLiteral("pointer %1").arg(process)); });
         receiver.onStopping([&told] { told.append(QStringLiteral("stopping")); });
 
         BusClient compositor(QStringLiteral("compositor"));
