@@ -19,9 +19,10 @@ const REPORTER_INTERFACE = `
 class FocusReporter {
     enable() {
         this._briskoPresent = false;
+        // Followed only while Brisko is there to hear it: the pointer moves
+        // often, and each move costs the shell a look at the stage.
         this._pointer = new PointerReporter((pid, asked) =>
             this._send('PointerOver', new GLib.Variant('(i)', [pid]), asked));
-        this._pointer.enable();
         this._focusHandler = global.display.connect('notify::focus-window', () => this._report());
         this._exported = Gio.DBusExportedObject.wrapJSObject(REPORTER_INTERFACE, this);
         this._exported.export(Gio.DBus.session, REPORTER_PATH);
@@ -30,10 +31,11 @@ class FocusReporter {
             () => {
                 this._briskoPresent = true;
                 this._report();
-                this._pointer.report(false);
+                this._pointer.enable();
             },
             () => {
                 this._briskoPresent = false;
+                this._pointer.disable();
             });
     }
 

@@ -11,9 +11,14 @@ class PointerReporter {
     // window; asked when Brisko asked for it.
     constructor(send) {
         this._send = send;
+        this._connections = [];
+        this._windows = new Map();
     }
 
+    // Reports the current answer, then each change; again after disable().
     enable() {
+        if (this._connections.length)
+            return;
         this._pid = null;
         this._afterUpdate = 0;
         // GNOME 43 has no cursor tracker on the backend yet.
@@ -31,7 +36,6 @@ class PointerReporter {
             [Main.overview, Main.overview.connect('shown', later)],
             [Main.overview, Main.overview.connect('hidden', later)],
         ];
-        this._windows = new Map();
         for (const actor of global.get_window_actors())
             this._follow(actor);
         this._update();
@@ -48,7 +52,7 @@ class PointerReporter {
         this._connections = [];
     }
 
-    // Sends the current answer again, whether it changed or not.
+    // Sends the current answer, whether it changed or not, followed or not.
     report(asked) {
         this._pid = this._pidAtPointer();
         this._send(this._pid, asked);

@@ -160,7 +160,7 @@ start_shell() {
   XAUTHORITY=$(ls -t "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
   export DISPLAY XAUTHORITY WAYLAND_DISPLAY=wayland-brisko
   settle eval 'gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator \
-    -m org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1'
+    -m org.brisko.test.Activator.StartedUp 2>/dev/null | grep -q true'
   settle eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 }
 # A window the shell takes on just after its start may let an activation
@@ -466,7 +466,8 @@ kill "$brisko_pid"
 wait "$brisko_pid" 2>/dev/null || true
 stop_shell
 cp "$extensions/$uuid/metadata.json" "$installed/$uuid/metadata.json"
-sed -i '0,/^\( *\)enable() {$/s//&\n\1    throw new Error("a test breaks it");/' "$installed/$uuid/extension.js"
+sed -i 's/^\( *\)this._reporter = new FocusReporter();$/&\n\1throw new Error("a test breaks it");/' "$installed/$uuid/extension.js"
+grep -q "a test breaks it" "$installed/$uuid/extension.js" || fail "the test could not break the extension"
 start_shell
 echo "$(extension_state)"
 start_brisko

@@ -22,6 +22,9 @@ const ACTIVATOR_INTERFACE = `
       <arg type="i" name="height" direction="in"/>
       <arg type="b" name="found" direction="out"/>
     </method>
+    <method name="StartedUp">
+      <arg type="b" name="done" direction="out"/>
+    </method>
     <method name="MovePointer">
       <arg type="d" name="x" direction="in"/>
       <arg type="d" name="y" direction="in"/>
@@ -64,6 +67,12 @@ class Activator {
             return false;
         window.move_resize_frame(true, x, y, width, height);
         return true;
+    }
+
+    // Until the shell's startup animation ends, a pane of its own covers the
+    // screen and takes the pointer's events.
+    StartedUp() {
+        return !Main.layoutManager._startingUp;
     }
 
     MovePointer(x, y) {
