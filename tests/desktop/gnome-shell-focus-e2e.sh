@@ -363,14 +363,15 @@ panel_says() {
 }
 # From here a failure shows Brisko's log rather than the probe's.
 log=$brisko_log
-# Brisko hears the pointer's process: the time from the motion to its log
-# line goes to the summary.
+# Brisko hears the pointer's process: the time from the motion, as the shell
+# made it, to Brisko's log line goes to the summary.
 brisko_pointer_lines() { grep "the pointer is over a window of pid" "$brisko_log" || true; }
 brisko_pointer_moves_to() {
   local before started line
   before=$(brisko_pointer_lines | wc -l)
-  started=$(date +%s%3N)
-  move_pointer "$1" "$2"
+  started=$(gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator \
+    -m org.brisko.test.Activator.MovePointer "$1" "$2" | grep -oE '[0-9]{10,}')
+  started=$((started / 1000))
   settle eval "brisko_pointer_lines | tail -n +$((before + 1)) | grep -q \" pid $3\$\""
   line=$(brisko_pointer_lines | tail -n +"$((before + 1))" | grep " pid $3\$" | head -n 1)
   printf 'pointer to %4s %4s: Brisko has pid %-7s %4d ms after the motion\n' "$1" "$2" "$3" \

@@ -28,6 +28,7 @@ const ACTIVATOR_INTERFACE = `
     <method name="MovePointer">
       <arg type="d" name="x" direction="in"/>
       <arg type="d" name="y" direction="in"/>
+      <arg type="x" name="movedAtMicroseconds" direction="out"/>
     </method>
   </interface>
 </node>`;
@@ -75,7 +76,10 @@ class Activator {
         return !Main.layoutManager._startingUp;
     }
 
+    // Answers when, by the wall clock, the motion went to the shell's seat.
     MovePointer(x, y) {
+        const movedAt = GLib.get_real_time();
         this._pointer.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
+        return movedAt;
     }
 }
