@@ -21,7 +21,7 @@ class PointerReporter {
             return;
         this._pid = null;
         this._afterUpdate = 0;
-        // GNOME 43 has no cursor tracker on the backend yet.
+        // Before GNOME 48 the cursor tracker is had from the display.
         const tracker = global.backend.get_cursor_tracker?.() ?? Meta.CursorTracker.get_for_display(global.display);
         const later = () => this._updateSoon();
         const group = global.window_group;
