@@ -227,7 +227,8 @@ lines_before=$(wc -l < "$log")
 gnome-extensions disable "$uuid"
 settle live_is no
 echo "$(extension_state)"
-probe_says "Brisko's GNOME Shell extension says it stops" || fail "the extension stopped without saying so"
+# GNOME 45 and later say the extension is being turned off before it stops.
+settle probe_says "Brisko's GNOME Shell extension says it stops"
 tail -n +"$((lines_before + 1))" "$log" | grep -q ' focus ' && fail "the extension's stop was taken for a focus report"
 gnome-extensions enable "$uuid"
 settle live_is yes
