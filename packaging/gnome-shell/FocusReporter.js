@@ -1,5 +1,6 @@
 // The part both of the extension's formats share: tells Brisko, over the
-// session bus, which window has the keyboard focus each time it moves, since
+// session bus, which window has the keyboard focus each time it moves, and
+// (through PointerReporter) the process of the window under the pointer, since
 // Brisko, a client like any other, cannot see native Wayland windows. Brisko
 // accepts these reports only from the connection that owns org.gnome.Shell,
 // which is the one Gio.DBus.session is inside the shell.
@@ -18,6 +19,10 @@ const REPORTER_INTERFACE = `
 class FocusReporter {
     enable() {
         this._briskoPresent = false;
+        // Followed only while Brisko is there to hear it: the pointer moves
+        // often, and each move costs the shell a look at the stage.
+        this._pointer = new PointerReporter((pid, asked) =>
+            this._send('PointerOver', new GLib.Variant('(i)', [pid]), asked));
         this._focusHandler = global.display.connect('notify::focus-window', () => this._report());
         this._exported = Gio.DBusExportedObject.wrapJSObject(REPORTER_INTERFACE, this);
         this._exported.export(Gio.DBus.session, REPORTER_PATH);
@@ -26,26 +31,34 @@ class FocusReporter {
             () => {
                 this._briskoPresent = true;
                 this._report();
+                this._pointer.enable();
             },
             () => {
                 this._briskoPresent = false;
+                this._pointer.disable();
             });
     }
 
-    // The shell disables its extensions while the screen is locked: no
-    // application has the focus then, and Brisko hears so.
+    // Turned off, and while the screen is locked (the shell disables its
+    // extensions then), the extension says it stops: Brisko then goes by
+    // XWayland alone at once, rather than by a last report that goes stale,
+    // and without waiting for the shell's word on the extension's state,
+    // which not every shell gives.
     disable() {
         Gio.bus_unwatch_name(this._briskoWatch);
         this._exported.unexport();
         global.display.disconnect(this._focusHandler);
+        this._pointer.disable();
+        this._pointer = null;
         this._exported = null;
-        this._send('NothingActivated', null);
+        this._send('Stopping', null);
     }
 
     // org.brisko.FocusReporter.Report: the answer leaves after the report, on
     // the same connection, so Brisko has the report by the time it has the answer.
     Report() {
         this._report(true);
+        this._pointer.report(true);
     }
 
     _report(asked = false) {

@@ -62,30 +62,37 @@ private slots:
         QTest::addColumn<Caller>("caller");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariantList>("arguments");
-        // What the source hears; empty: the call is refused.
+        // What the receiver's handlers heard; empty: refused.
         QTest::addColumn<QString>("heard");
         const QVariantList resolve{QStringLiteral("resolve"), QStringLiteral("resolve"), QString(), 4242};
         const QString activated = QStringLiteral("WindowActivated");
         const QString nothing = QStringLiteral("NothingActivated");
         const QString pointer = QStringLiteral("PointerOver");
-        const QString resolveHeard = QStringLiteral("focus resolve|resolve||4242");
-        QTest::newRow("the compositor names a window") << Caller::Compositor << activated << resolve << resolveHeard;
+        const QString stopping = QStringLiteral("Stopping");
+        QTest::newRow("the compositor names a window")
+            << Caller::Compositor << activated << resolve << QStringLiteral("focus resolve|resolve|4242");
         QTest::newRow("the compositor names none")
             << Caller::Compositor << nothing << QVariantList{} << QStringLiteral("focus none");
         QTest::newRow("the compositor names the pointer's process")
             << Caller::Compositor << pointer << QVariantList{4242} << QStringLiteral("pointer 4242");
-        QTest::newRow("the pointer over no client's window")
+        QTest::newRow("the compositor puts the pointer over no client")
             << Caller::Compositor << pointer << QVariantList{0} << QStringLiteral("pointer 0");
-        QTest::newRow("a process the compositor cannot name")
+        QTest::newRow("a process unknown to the compositor is none")
             << Caller::Compositor << pointer << QVariantList{-1} << QStringLiteral("pointer 0");
+        QTest::newRow("the compositor's code stops")
+            << Caller::Compositor << stopping << QVariantList{} << QStringLiteral("stopping");
         QTest::newRow("a stranger names a window") << Caller::Stranger << activated << resolve << QString();
         QTest::newRow("a stranger names none") << Caller::Stranger << nothing << QVariantList{} << QString();
         QTest::newRow("a stranger names the pointer's process")
             << Caller::Stranger << pointer << QVariantList{4242} << QString();
+        QTest::newRow("a stranger says the compositor's code stops")
+            << Caller::Stranger << stopping << QVariantList{} << QString();
         QTest::newRow("the compositor's old connection, after its name moved")
             << Caller::CompositorBeforeItsNameMoved << activated << resolve << QString();
         QTest::newRow("the compositor's old connection tells the pointer")
             << Caller::CompositorBeforeItsNameMoved << pointer << QVariantList{4242} << QString();
+        QTest::newRow("the compositor's old connection stops, after its name moved")
+            << Caller::CompositorBeforeItsNameMoved << stopping << QVariantList{} << QString();
     }
     void onlyTheNamesOwnerReports()
     {
@@ -100,16 +107,16 @@ private slots:
         watch.start();
         CompositorFocusReceiver receiver(brisko, watch);
         QStringList told;
-        QVERIFY(receiver.attach(
-            [&told](const std::optional<CompositorWindow>& window) {
-                told << (window ? QStringLiteral("focus %1|%2|%3|%4")
-                                      .arg(QString::fromStdString(window->appId),
-                                           QString::fromStdString(window->instance),
-                                           QString::fromStdString(window->sandboxId))
-                                      .arg(window->pid)
-                                : QStringLiteral("focus none"));
-            },
-            [&told](std::uint32_t process) { told << QStringLiteral("pointer %1").arg(process); }));
+        QVERIFY(receiver.attach([&told](const std::optional<CompositorWindow>& window) {
+            told.append(window ? QStringLiteral("focus %1|%2|%3")
+                                     .arg(QString::fromStdString(window->appId),
+                                          QString::fromStdString(window->instance))
+                                     .arg(window->pid)
+                               : QStringLiteral("focus none"));
+        }));
+        receiver.onPointerOver(
+            [&told](std::uint32_t process) { told.append(QStringLiteral("pointer %1").arg(process)); });
+        receiver.onStopping([&told] { told.append(QStringLiteral("stopping")); });
 
         BusClient compositor(QStringLiteral("compositor"));
         BusClient stranger(QStringLiteral("stranger"));
@@ -135,21 +142,22 @@ private slots:
         QCOMPARE(told, QStringList{heard});
     }
 
-    // A compositor that does not tell the pointer's window: its reports of it,
-    // should any come, go nowhere and harm nothing.
-    void withoutAPointerHandlerThePointerGoesNowhere()
+    // Without a handler for the pointer or the stop (a compositor whose code
+    // tells neither), the compositor's calls are answered and change nothing.
+    void reportsWithoutAHandlerAreTakenAndDropped()
     {
         QDBusConnection brisko = QDBusConnection::sessionBus();
         BusNameOwnerWatch watch(brisko, QString::fromLatin1(compositorName));
         watch.start();
         CompositorFocusReceiver receiver(brisko, watch);
-        int heard = 0;
-        QVERIFY(receiver.attach([&heard](const std::optional<CompositorWindow>&) { ++heard; }));
+        bool heard = false;
+        QVERIFY(receiver.attach([&heard](const std::optional<CompositorWindow>&) { heard = true; }));
         BusClient compositor(QStringLiteral("compositor"));
         QVERIFY(compositor.takeName());
         QTRY_COMPARE(watch.owner(), compositor.uniqueName());
         QCOMPARE(compositor.report(QStringLiteral("PointerOver"), {4242}).type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(heard, 0);
+        QCOMPARE(compositor.report(QStringLiteral("Stopping"), {}).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(!heard);
     }
 
     // Until the bus said who owns the name, nobody does.

@@ -89,6 +89,8 @@ esac
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 source "$(dirname "$0")/../support/focus-e2e-common.sh"
+# Brisko logs the pointer's process as its source hears it.
+brisko_log_rules="brisko.focus=true;brisko.compositor.debug=true"
 source "$(dirname "$0")/../support/front-follows.sh"
 log="$work/probe.log"
 
@@ -119,7 +121,10 @@ awk -v body="$activator_source/activator.js" \
 printf '{"uuid": "%s", "name": "Brisko test activator", "description": "Activates a window by its WM class.", "shell-version": ["%s"]}\n' \
   "$activator" "$release" > "$installed/$activator/metadata.json"
 # Only the test's own extension is on at login; Brisko's is turned on below.
-printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$activator" > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+# No hot corner: the pointer starts in it, and its barrier would hold the
+# test's first motion and open the overview.
+printf "[org/gnome/shell]\nenabled-extensions=['%s']\n[org/gnome/desktop/interface]\nenable-hot-corners=false\n" \
+  "$activator" > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
 
 # Gives the window of this WM class the focus, through the test's own extension.
 activate_class() {
@@ -155,7 +160,7 @@ start_shell() {
   XAUTHORITY=$(ls -t "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
   export DISPLAY XAUTHORITY WAYLAND_DISPLAY=wayland-brisko
   settle eval 'gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator \
-    -m org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1'
+    -m org.brisko.test.Activator.StartedUp 2>/dev/null | grep -q true'
   settle eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 }
 # A window the shell takes on just after its start may let an activation
@@ -215,14 +220,74 @@ settle focus_is "$native_window"
 live_is yes || fail "a stranger's word on the extension's state was taken"
 step "a stranger's word on the extension's state ignored"
 
-# Turned off, the extension is gone from the source at once; on, back.
+# Turned off, the extension says it stops: the source is not live at once,
+# and what the extension said last (or a "nothing in front" it might say as it
+# goes) is not taken for the focus. On again, back.
+lines_before=$(wc -l < "$log")
 gnome-extensions disable "$uuid"
 settle live_is no
 echo "$(extension_state)"
+# GNOME 45 and later say the extension is being turned off before it stops.
+settle probe_says "Brisko's GNOME Shell extension says it stops"
+tail -n +"$((lines_before + 1))" "$log" | grep -q ' focus ' && fail "the extension's stop was taken for a focus report"
 gnome-extensions enable "$uuid"
 settle live_is yes
 settle focus_is "$native_window"
-step "turned off and on again: not live, then live with the focus"
+step "turned off and on again: it says it stops, then live with the focus"
+
+# The window under the pointer: three windows side by side (two native, one
+# X11), the pointer moved over each, over the desktop and over the shell's top
+# bar, and a window moved under the pointer where it stays.
+last_pointer() { grep ' pointer ' "$log" | tail -n 1 | cut -d' ' -f3; }
+pointer_is() { [ "$(last_pointer)" = "$1" ]; }
+pointer_lines() { grep -c ' pointer ' "$log" || true; }
+place() {
+  gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator -m org.brisko.test.Activator.Place "$@" |
+    grep -q true
+}
+move_pointer() {
+  gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator -m org.brisko.test.Activator.MovePointer \
+    "$1" "$2" >/dev/null
+}
+# Moves the pointer to X Y and waits for the probe to hear PID.
+pointer_moves_to() {
+  move_pointer "$1" "$2"
+  settle pointer_is "$3"
+}
+start_standin second env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow.Second
+second_pid=$(standin_pid second)
+native_pid=$(standin_pid native)
+resolve_pid=$(standin_pid resolve)
+settle place "$native_pid" 20 100 400 400
+settle place "$second_pid" 440 100 400 400
+settle place "$resolve_pid" 860 100 400 400
+activate_class org.brisko.TestWindow
+settle focus_is "$native_window"
+pointer_moves_to 220 300 "$native_pid"
+pointer_moves_to 640 300 "$second_pid"
+pointer_moves_to 1060 300 "$resolve_pid"
+pointer_moves_to 640 650 0
+pointer_moves_to 220 300 "$native_pid"
+# Within the same window: nothing new to say.
+before=$(pointer_lines)
+move_pointer 230 310
+move_pointer 240 320
+pointer_moves_to 640 300 "$second_pid"
+[ "$(pointer_lines)" -eq "$((before + 1))" ] || fail "the pointer's window was told again while it stayed the same"
+# The top bar is the shell's own.
+pointer_moves_to 640 5 0
+# A window that comes under a pointer that stays: raised first where the
+# pointer is not, then moved there.
+pointer_moves_to 220 300 "$native_pid"
+activate_class org.brisko.TestWindow.Second
+settle focus_is "org.brisko.TestWindow.Second|${native_instance:+org.brisko.TestWindow.Second}||$second_pid"
+pointer_is "$native_pid" || fail "the pointer's window changed with a window raised elsewhere"
+place "$second_pid" 20 100 400 400
+settle pointer_is "$second_pid"
+step "the window under the pointer: each process told once, as it changes"
+close_standins second
+activate_class org.brisko.TestWindow
+settle focus_is "$native_window"
 
 # A Brisko started while the shell runs asks, and hears the focus at once.
 kill "$probe_pid"
@@ -261,6 +326,19 @@ settle eval '! name_owned org.brisko.Brisko'
 close_standin resolve-again
 brisko_follows_the_compositor Resolve
 
+live_lines() { grep -c "the compositor's focus reports are live" "$brisko_log" || true; }
+# XWayland alone: Resolve is Resolve, a native Wayland window nothing.
+follows_xwayland_alone() {
+  nudge="activate_class Resolve" expect_front "$1: Resolve opens" resolve \
+    start_standin "$2-resolve" "$standin" --managed
+  nudge="activate_class org.brisko.TestWindow" expect_front "$1: a Wayland window opens" none \
+    start_standin "$2-native" env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
+  nudge="activate_class Resolve" expect_front "$1: Resolve is activated" resolve activate_class Resolve
+  nudge="activate_class org.brisko.TestWindow" expect_front "$1: the Wayland window is activated" none \
+    activate_class org.brisko.TestWindow
+  close_standins "$2-native" "$2-resolve"
+}
+
 # A click on Brisko's tray icon: opens the panel, or puts it away.
 click_icon() {
   local item
@@ -284,18 +362,69 @@ panel_says() {
   click_icon
   settle eval '! panel_visible'
 }
-live_lines() { grep -c "the compositor's focus reports are live" "$brisko_log" || true; }
-# XWayland alone: Resolve is Resolve, a native Wayland window nothing.
-follows_xwayland_alone() {
-  nudge="activate_class Resolve" expect_front "$1: Resolve opens" resolve \
-    start_standin "$2-resolve" "$standin" --managed
-  nudge="activate_class org.brisko.TestWindow" expect_front "$1: a Wayland window opens" none \
-    start_standin "$2-native" env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
-  nudge="activate_class Resolve" expect_front "$1: Resolve is activated" resolve activate_class Resolve
-  nudge="activate_class org.brisko.TestWindow" expect_front "$1: the Wayland window is activated" none \
-    activate_class org.brisko.TestWindow
-  close_standins "$2-native" "$2-resolve"
+# From here a failure shows Brisko's log rather than the probe's.
+log=$brisko_log
+# Brisko hears the pointer's process: the time from the motion, as the shell
+# made it, to Brisko's log line goes to the summary.
+brisko_pointer_lines() { grep "the pointer is over a window of pid" "$brisko_log" || true; }
+brisko_pointer_moves_to() {
+  local before started line
+  before=$(brisko_pointer_lines | wc -l)
+  started=$(gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator \
+    -m org.brisko.test.Activator.MovePointer "$1" "$2" | grep -oE '[0-9]{10,}')
+  started=$((started / 1000))
+  settle eval "brisko_pointer_lines | tail -n +$((before + 1)) | grep -q \" pid $3\$\""
+  line=$(brisko_pointer_lines | tail -n +"$((before + 1))" | grep " pid $3\$" | head -n 1)
+  printf 'pointer to %4s %4s: Brisko has pid %-7s %4d ms after the motion\n' "$1" "$2" "$3" \
+    $(( $(line_ms "$line") - started )) | tee -a "$work/pointer-latency.txt"
 }
+start_standin pointer-left env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
+start_standin pointer-right env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow.Second
+settle place "$(standin_pid pointer-left)" 20 100 600 500
+settle place "$(standin_pid pointer-right)" 660 100 600 500
+activate_class org.brisko.TestWindow
+for round in 1 2 3 4 5; do
+  brisko_pointer_moves_to 320 350 "$(standin_pid pointer-left)"
+  brisko_pointer_moves_to 960 350 "$(standin_pid pointer-right)"
+done
+brisko_pointer_moves_to 640 650 0
+step "Brisko: the pointer's process follows it over two windows side by side"
+
+# The shell stopped for 5 s while Brisko's panel opens and closes: Brisko
+# answers on its own, and afterwards its source is live and right.
+shown_lines() { grep -c "panel shown at" "$brisko_log" || true; }
+stopped_lines() { grep -c "stopped: XWayland alone tells" "$brisko_log" || true; }
+# A call to Brisko that must be answered while the shell is stopped, timed.
+answered() {
+  local started
+  started=$(date +%s%3N)
+  "$@" >/dev/null || fail "Brisko did not answer $* while the shell was stopped"
+  printf 'the shell stopped: %-12s answered in %4d ms\n' "$1" $(( $(date +%s%3N) - started )) |
+    tee -a "$work/stopped-shell.txt"
+}
+show_panel() {
+  gdbus call --session --timeout 5 -d org.brisko.Brisko -o /org/brisko/Brisko -m org.brisko.Brisko.ShowPanel
+}
+brisko_pointer_moves_to 320 350 "$(standin_pid pointer-left)"
+shown_before=$(shown_lines)
+stopped_before=$(stopped_lines)
+kill -STOP "$shell_pid"
+# The shell goes on after 5 s whatever happens here.
+(sleep 5; kill -CONT "$shell_pid") &
+resume=$!
+answered show_panel
+answered click_icon
+answered show_panel
+answered click_icon
+[ "$(shown_lines)" -eq "$((shown_before + 2))" ] || fail "Brisko's panel did not open twice while the shell was stopped"
+wait "$resume"
+settle eval '! panel_visible'
+[ "$(stopped_lines)" -eq "$stopped_before" ] || fail "Brisko's source stopped with the shell"
+nudge="activate_class org.brisko.TestWindow.Second" expect_front "after the stop: a Wayland window is activated" other \
+  activate_class org.brisko.TestWindow.Second
+brisko_pointer_moves_to 960 350 "$(standin_pid pointer-right)"
+close_standins pointer-left pointer-right
+step "Brisko: the shell stopped for 5 s: Brisko answers, then its source is live and right"
 
 off="Brisko's GNOME Shell extension is off, so Brisko sees only X11 windows (Resolve is one): turn it on in the \
 Extensions app, or with gnome-extensions enable $uuid."
@@ -339,7 +468,8 @@ kill "$brisko_pid"
 wait "$brisko_pid" 2>/dev/null || true
 stop_shell
 cp "$extensions/$uuid/metadata.json" "$installed/$uuid/metadata.json"
-sed -i '0,/^\( *\)enable() {$/s//&\n\1    throw new Error("a test breaks it");/' "$installed/$uuid/extension.js"
+sed -i 's/^\( *\)this._reporter = new FocusReporter();$/&\n\1throw new Error("a test breaks it");/' "$installed/$uuid/extension.js"
+grep -q "a test breaks it" "$installed/$uuid/extension.js" || fail "the test could not break the extension"
 start_shell
 echo "$(extension_state)"
 start_brisko
@@ -358,4 +488,9 @@ settle grep -qF "does not run Brisko's extension: $removed" "$brisko_log"
 panel_says "$removed"
 step "Brisko: the extension removed: the panel says so"
 cp "$brisko_log" "$artifacts/brisko-after-restart.log"
+echo "--- the pointer's process, from the motion to Brisko"
+cat "$work/pointer-latency.txt"
+echo "--- Brisko with the shell stopped"
+cat "$work/stopped-shell.txt"
+cp "$work/pointer-latency.txt" "$work/stopped-shell.txt" "$artifacts/"
 echo "GNOME Shell focus on $BRISKO_PLATFORM: PASS"

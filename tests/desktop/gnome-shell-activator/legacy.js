@@ -1,5 +1,5 @@
 // The activator as GNOME Shell 43 and 44 load it: a script with imports.
-const {Gio} = imports.gi;
+const {Clutter, Gio, GLib} = imports.gi;
 const Main = imports.ui.main;
 
 @ACTIVATOR@

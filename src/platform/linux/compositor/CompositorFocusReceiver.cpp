@@ -16,10 +16,9 @@ CompositorFocusReceiver::~CompositorFocusReceiver()
         bus.unregisterObject(QString::fromLatin1(objectPath));
 }
 
-bool CompositorFocusReceiver::attach(Handler handler, PointerHandler pointer)
+bool CompositorFocusReceiver::attach(Handler handler)
 {
     reported = std::move(handler);
-    pointerReported = std::move(pointer);
     attached = bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportScriptableSlots);
     return attached;
 }
@@ -47,6 +46,12 @@ void CompositorFocusReceiver::PointerOver(int pid)
 {
     if (fromCompositor() && pointerReported)
         pointerReported(pid > 0 ? static_cast<std::uint32_t>(pid) : 0);
+}
+
+void CompositorFocusReceiver::Stopping()
+{
+    if (fromCompositor() && stopReported)
+        stopReported();
 }
 
 bool CompositorFocusReceiver::fromCompositor()

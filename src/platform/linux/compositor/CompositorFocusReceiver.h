@@ -12,7 +12,8 @@
 #include <optional>
 
 // Where a compositor's own code (a KWin script, a GNOME Shell extension)
-// reports the focused window: an object on Brisko's connection to the session
+// reports the focused window, the process of the window under the pointer, and
+// that it stops reporting: an object on Brisko's connection to the session
 // bus. Any client of the bus can call it, so a report is taken only from the
 // connection that owns the compositor's well-known name at that moment;
 // anybody else gets AccessDenied and changes nothing.
@@ -28,14 +29,17 @@ public:
     using Handler = std::function<void(const std::optional<CompositorWindow>&)>;
     // The process whose window is under the pointer; 0 over no client's window.
     using PointerHandler = std::function<void(std::uint32_t process)>;
+    using StopHandler = std::function<void()>;
 
     // `compositor` follows the compositor's name; it outlives the receiver.
     CompositorFocusReceiver(QDBusConnection bus, const BusNameOwnerWatch& compositor);
     ~CompositorFocusReceiver() override;
 
-    // Puts the object on the bus; false when the path is taken already. A
-    // compositor that does not tell the pointer's window gets no `pointer`.
-    bool attach(Handler handler, PointerHandler pointer = {});
+    // Puts the object on the bus; false when the path is taken already.
+    bool attach(Handler handler);
+    // Without one, the compositor's reports of the kind are taken and dropped.
+    void onPointerOver(PointerHandler handler) { pointerReported = std::move(handler); }
+    void onStopping(StopHandler handler) { stopReported = std::move(handler); }
 
 public Q_SLOTS:
     // The pid is signed, as pid_t is and as KWin's callDBus sends a
@@ -45,6 +49,9 @@ public Q_SLOTS:
     Q_SCRIPTABLE void NothingActivated();
     // 0 or less: over no client's window (the bare desktop, the shell's panel).
     Q_SCRIPTABLE void PointerOver(int pid);
+    // The compositor's code stops reporting (turned off): what it said last
+    // goes stale from now on.
+    Q_SCRIPTABLE void Stopping();
 
 private:
     bool fromCompositor();
@@ -53,5 +60,6 @@ private:
     const BusNameOwnerWatch& compositor;
     Handler reported;
     PointerHandler pointerReported;
+    StopHandler stopReported;
     bool attached = false;
 };

@@ -24,14 +24,22 @@ GnomeShellExtensionFocusSource::GnomeShellExtensionFocusSource(QDBusConnection c
 
 void GnomeShellExtensionFocusSource::start(Listener listener)
 {
+    // In the log as they reach the listener, held back until live or not.
+    if (listener.pointerOver)
+        listener.pointerOver = [told = std::move(listener.pointerOver)](std::uint32_t process) {
+            qCDebug(lcCompositor) << "GNOME Shell: the pointer is over a window of pid" << process;
+            told(process);
+        };
     gate.setListener(std::move(listener));
     const bool attached = receiver.attach([this](const std::optional<CompositorWindow>& window) {
         gate.report(window);
-        // Not while the shell says the extension does not run: this is its
-        // last report, from disable().
-        if (!gate.live() && whyNot.isEmpty())
+        // Not while the shell says the extension does not run: a report
+        // that crossed the shell's word on the way.
+        if (!gate.live() && !shellSaysNotRunning)
             askForReport();
     });
+    receiver.onPointerOver([this](std::uint32_t process) { gate.reportPointer(process); });
+    receiver.onStopping([this] { stopped(); });
     if (!attached) {
         qCWarning(lcCompositor) << "Brisko: another focus source takes the compositor's reports already";
         return;
@@ -47,6 +55,7 @@ void GnomeShellExtensionFocusSource::shellChanged(const QString& owner)
     asking = false;
     shellVersion.clear();
     whyNot.clear();
+    shellSaysNotRunning = false;
     gate.setLive(false);
     if (!followedOwner.isEmpty())
         followStateSignal(followedOwner, false);
@@ -122,6 +131,7 @@ void GnomeShellExtensionFocusSource::extensionStateChanged(const QString& uuid, 
 void GnomeShellExtensionFocusSource::apply(const QVariantMap& info)
 {
     const GnomeShellExtensionState::Reading reading = GnomeShellExtensionState::read(shellVersion, info);
+    shellSaysNotRunning = !reading.running;
     if (reading.running) {
         whyNot.clear();
         if (!gate.live())
@@ -134,6 +144,18 @@ void GnomeShellExtensionFocusSource::apply(const QVariantMap& info)
         qCInfo(lcCompositor).noquote() << "GNOME Shell" << shellVersion << "does not run Brisko's extension:"
                                        << reading.whyNot;
     whyNot = reading.whyNot;
+    gate.setLive(false);
+}
+
+void GnomeShellExtensionFocusSource::stopped()
+{
+    ++round;
+    asking = false;
+    // GNOME 45 and later say the extension is being turned off before it
+    // stops; the shell's word, if it came first, is the more precise one.
+    qCInfo(lcCompositor) << "Brisko's GNOME Shell extension says it stops";
+    if (!shellSaysNotRunning)
+        whyNot = GnomeShellExtensionState::whyStopped(shellVersion);
     gate.setLive(false);
 }
 
@@ -154,6 +176,7 @@ void GnomeShellExtensionFocusSource::askForReport()
                       return;
                   }
                   qCInfo(lcCompositor) << "GNOME Shell reports the focus through Brisko's extension";
+                  whyNot.clear();
                   gate.setLive(true);
               });
 }

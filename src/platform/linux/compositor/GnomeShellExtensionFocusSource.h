@@ -24,10 +24,13 @@
 // alone) decides: while the extension runs, Brisko asks for a report and is
 // live once the request succeeds; the moment the shell says it does not run
 // (turned off, refused as out of date, failed, removed) the source is not
-// live and says why. Not live while org.gnome.Shell is off the bus. A report
-// that arrives while not live (the extension started after the answer) is a
-// reason to ask. No call waits for the shell: the answers come through the
-// event loop.
+// live and says why. The extension says so itself as it stops, which takes the
+// source out of live at once, also where the shell does not signal. Not live
+// while org.gnome.Shell is off the bus. A report that arrives while not live
+// (the extension started after the answer, or again after it stopped) is a
+// reason to ask, unless the shell says the extension does not run. The
+// extension also tells the process of the window under the pointer. No call
+// waits for the shell: the answers come through the event loop.
 //
 // Threading: main thread only.
 class GnomeShellExtensionFocusSource : public QObject, public CompositorFocusSource {
@@ -49,6 +52,7 @@ public:
     void start(Listener listener) override;
     bool live() const override { return gate.live(); }
     std::string whyNotLive() const override { return live() ? std::string() : whyNot.toStdString(); }
+    bool tellsPointerWindow() const override { return true; }
 
 private Q_SLOTS:
     void extensionStateChanged(const QString& uuid, const QVariantMap& info);
@@ -57,6 +61,7 @@ private:
     void shellChanged(const QString& owner);
     void readExtension(std::uint64_t attempt, int triesLeft);
     void apply(const QVariantMap& info);
+    void stopped();
     void askForReport();
     void callShell(const QString& path, const QString& interface, const QString& method, const QVariantList& arguments,
                    std::function<void(const QDBusMessage&)> answered);
@@ -76,4 +81,7 @@ private:
     QString shellVersion;
     QString followedOwner;
     QString whyNot;
+    // The shell's own word that the extension does not run, until it says
+    // otherwise or goes.
+    bool shellSaysNotRunning = false;
 };

@@ -64,10 +64,15 @@ QString GnomeShellExtensionState::uuidFor(const QString& shellVersion)
     return QString::fromLatin1(major(shellVersion).toInt() >= firstModulesRelease ? modulesUuid : legacyUuid);
 }
 
+QString GnomeShellExtensionState::whyStopped(const QString& shellVersion)
+{
+    return seesOnlyX11(QStringLiteral("Brisko's GNOME Shell extension is off"),
+                       QStringLiteral("turn it on in the Extensions app, or with gnome-extensions enable ")
+                           + uuidFor(shellVersion));
+}
+
 GnomeShellExtensionState::Reading GnomeShellExtensionState::read(const QString& shellVersion, const QVariantMap& info)
 {
-    const QString uuid = uuidFor(shellVersion);
-    const QString command = QStringLiteral("gnome-extensions enable ") + uuid;
     if (info.isEmpty())
         return {false, seesOnlyX11(QStringLiteral("Brisko's GNOME Shell extension is not installed"),
                                    QStringLiteral("the manual says where it goes"))};
@@ -78,8 +83,7 @@ GnomeShellExtensionState::Reading GnomeShellExtensionState::read(const QString& 
     case inactive:
     case initialized:
     case deactivating:
-        return {false, seesOnlyX11(QStringLiteral("Brisko's GNOME Shell extension is off"),
-                                   QStringLiteral("turn it on in the Extensions app, or with ") + command)};
+        return {false, whyStopped(shellVersion)};
     case outOfDate:
         return {false, seesOnlyX11(QStringLiteral("GNOME Shell %1 turned Brisko's extension away as made for %2")
                                        .arg(major(shellVersion),

@@ -29,4 +29,7 @@ struct Reading {
 
 Reading read(const QString& shellVersion, const QVariantMap& info);
 
+// Why Brisko's extension said it stops (turned off), as the panel says it.
+QString whyStopped(const QString& shellVersion);
+
 } // namespace GnomeShellExtensionState

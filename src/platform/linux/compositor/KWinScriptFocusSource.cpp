@@ -47,8 +47,8 @@ void KWinScriptFocusSource::start(Listener listener)
     if (!path)
         return;
     scriptPath = *path;
-    if (!receiver.attach([this](const std::optional<CompositorWindow>& window) { gate.report(window); },
-                         [this](std::uint32_t process) { gate.reportPointer(process); })) {
+    receiver.onPointerOver([this](std::uint32_t process) { gate.reportPointer(process); });
+    if (!receiver.attach([this](const std::optional<CompositorWindow>& window) { gate.report(window); })) {
         qCWarning(lcCompositor) << "Brisko: another focus source takes the compositor's reports already";
         return;
     }
