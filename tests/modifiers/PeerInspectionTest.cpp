@@ -50,7 +50,9 @@ TEST_P(PeerInspectionTest, ReadsTheNamespaces)
     proc.process("4242", c.peerMap, c.peerNsPid);
     if (c.marker)
         proc.flatpakMarker("4242");
-    const auto peer = PeerInspection::inspect({.pid = 4242, .uid = 1000, .gid = 1000}, proc.path());
+    const auto host = PeerInspection::host(proc.path());
+    ASSERT_TRUE(host);
+    const auto peer = PeerInspection::inspect({.pid = 4242, .uid = 1000, .gid = 1000}, *host, proc.path());
     ASSERT_TRUE(peer);
     EXPECT_EQ(peer->uid, 1000U);
     EXPECT_EQ(peer->hostUserNamespace, c.hostUser);
@@ -64,14 +66,18 @@ TEST(PeerInspection, AProcessThatHasGoneIsNoPeer)
 {
     FakeProc proc;
     proc.process("self", hostMap, "700");
-    EXPECT_FALSE(PeerInspection::inspect({.pid = 4242, .uid = 1000, .gid = 1000}, proc.path()));
+    const auto host = PeerInspection::host(proc.path());
+    ASSERT_TRUE(host);
+    EXPECT_FALSE(PeerInspection::inspect({.pid = 4242, .uid = 1000, .gid = 1000}, *host, proc.path()));
 }
 
 // The real procfs: this test process, seen from itself, is in the host's
 // namespaces, whatever they are.
 TEST(PeerInspection, ThisProcessSharesItsOwnNamespaces)
 {
-    const auto peer = PeerInspection::inspect({.pid = ::getpid(), .uid = ::getuid(), .gid = ::getgid()});
+    const auto host = PeerInspection::host();
+    ASSERT_TRUE(host);
+    const auto peer = PeerInspection::inspect({.pid = ::getpid(), .uid = ::getuid(), .gid = ::getgid()}, *host);
     ASSERT_TRUE(peer);
     EXPECT_TRUE(peer->hostUserNamespace);
     EXPECT_TRUE(peer->hostPidNamespace);

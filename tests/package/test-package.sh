@@ -236,8 +236,10 @@ echo "-- the installed files"
 # Files and links only: the folders follow from them. systemd's units are
 # where the release's systemd.pc says, /lib/systemd/system on Debian 12 and
 # /usr/lib/systemd/system later (the same folder on a merged /usr): the list
-# names the later.
+# names the later, and the package's /lib folder lands on the merged /usr's
+# link, which is the root's, not the package's.
 in_root dpkg -L brisko | while IFS= read -r path; do
+  [ "$path" = /lib ] && [ -L "$root/lib" ] && continue
   [ -d "$root$path" ] && [ ! -L "$root$path" ] || printf '%s\n' "$path"
 done | sed 's#^/lib/systemd/system/#/usr/lib/systemd/system/#' | LC_ALL=C sort > "$work/installed-files.txt"
 if ! diff -u "$source_dir/tests/package/expected-files.txt" "$work/installed-files.txt"; then

@@ -30,10 +30,15 @@ int main(int argc, char**)
         std::cerr << "brisko-modifiers: expected one listening stream socket from systemd\n";
         return 1;
     }
+    const auto host = PeerInspection::host();
+    if (!host) {
+        std::cerr << "brisko-modifiers: /proc does not show this process's namespaces\n";
+        return 1;
+    }
     SeatKeyboards keyboards;
     std::optional<std::pair<uid_t, PeerPolicy::Reason>> lastRefusal;
     ModifierServer server(SD_LISTEN_FDS_START, [&](const ucred& peer) -> std::optional<std::uint8_t> {
-        const auto facts = PeerInspection::inspect(peer);
+        const auto facts = PeerInspection::inspect(peer, *host);
         if (!facts)
             return std::nullopt;
         const PeerPolicy::Decision decision = PeerPolicy::decide(*facts, SeatLookup::seatsOf(peer.pid));

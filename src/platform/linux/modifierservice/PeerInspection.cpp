@@ -21,13 +21,9 @@ std::optional<std::string> contents(const std::string& path)
 // reader's: in the reader's own namespace it is the identity, and a process
 // in a namespace of its own (unshare, bubblewrap, a container) reads as
 // something narrower. Mode 0444, no ptrace check, unlike /proc/PID/ns/user.
-std::optional<bool> sameUserNamespace(const std::string& proc, pid_t pid)
+std::optional<std::string> uidMap(const std::string& proc, const std::string& process)
 {
-    const auto theirs = contents(proc + "/" + std::to_string(pid) + "/uid_map");
-    const auto ours = contents(proc + "/self/uid_map");
-    if (!theirs || !ours)
-        return std::nullopt;
-    return *theirs == *ours;
+    return contents(proc + "/" + process + "/uid_map");
 }
 
 // NSpid in status lists the process's PID in each PID namespace from the
@@ -48,17 +44,10 @@ std::optional<std::size_t> pidNamespaceDepth(const std::string& status)
     return std::nullopt;
 }
 
-std::optional<bool> samePidNamespace(const std::string& proc, pid_t pid)
+std::optional<std::size_t> pidNamespaceDepthOf(const std::string& proc, const std::string& process)
 {
-    const auto theirs = contents(proc + "/" + std::to_string(pid) + "/status");
-    const auto ours = contents(proc + "/self/status");
-    if (!theirs || !ours)
-        return std::nullopt;
-    const auto theirDepth = pidNamespaceDepth(*theirs);
-    const auto ourDepth = pidNamespaceDepth(*ours);
-    if (!theirDepth || !ourDepth)
-        return std::nullopt;
-    return *theirDepth == *ourDepth;
+    const auto status = contents(proc + "/" + process + "/status");
+    return status ? pidNamespaceDepth(*status) : std::nullopt;
 }
 
 // Flatpak writes /.flatpak-info into every sandbox it makes
@@ -86,15 +75,25 @@ std::optional<ucred> credentials(int socket)
     return peer;
 }
 
-std::optional<PeerPolicy::Peer> inspect(const ucred& peer, const std::string& proc)
+std::optional<Host> host(const std::string& proc)
 {
-    const auto user = sameUserNamespace(proc, peer.pid);
-    const auto pids = samePidNamespace(proc, peer.pid);
-    if (!user || !pids)
+    const auto map = uidMap(proc, "self");
+    const auto depth = pidNamespaceDepthOf(proc, "self");
+    if (!map || !depth)
+        return std::nullopt;
+    return Host{.uidMap = *map, .pidNamespaceDepth = *depth};
+}
+
+std::optional<PeerPolicy::Peer> inspect(const ucred& peer, const Host& service, const std::string& proc)
+{
+    const std::string process = std::to_string(peer.pid);
+    const auto map = uidMap(proc, process);
+    const auto depth = pidNamespaceDepthOf(proc, process);
+    if (!map || !depth)
         return std::nullopt;
     return PeerPolicy::Peer{.uid = peer.uid,
-                            .hostUserNamespace = *user,
-                            .hostPidNamespace = *pids,
+                            .hostUserNamespace = *map == service.uidMap,
+                            .hostPidNamespace = *depth == service.pidNamespaceDepth,
                             .flatpakMarker = flatpakMarker(proc, peer.pid)};
 }
 

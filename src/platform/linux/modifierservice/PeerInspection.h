@@ -2,6 +2,7 @@
 
 #include "platform/linux/modifierservice/PeerPolicy.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -15,8 +16,16 @@ namespace PeerInspection {
 
 std::optional<ucred> credentials(int socket);
 
+// The namespaces the service itself runs in, which a peer is compared with:
+// read once, as they never change. PROC is where procfs is mounted (a test's
+// copy elsewhere), its "self" the service.
+struct Host {
+    std::string uidMap;
+    std::size_t pidNamespaceDepth = 0;
+};
+std::optional<Host> host(const std::string& proc = "/proc");
+
 // None when the process has gone (its PID may already name another).
-// PROC is where procfs is mounted (a test's copy elsewhere).
-std::optional<PeerPolicy::Peer> inspect(const ucred& peer, const std::string& proc = "/proc");
+std::optional<PeerPolicy::Peer> inspect(const ucred& peer, const Host& host, const std::string& proc = "/proc");
 
 } // namespace PeerInspection
