@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +100,23 @@ TEST(ModifierServer, OutlivesItsClients)
         EXPECT_EQ(readUpTo(client, 1), std::string(1, static_cast<char>(ModifierReply::super)));
         ::close(client);
     }
+}
+
+// With no client, the service leaves after its idle time (systemd starts it
+// again at the next connection).
+TEST(ModifierServer, LeavesWhenNoClientIsConnected)
+{
+    SocketFolder folder;
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder.socket();
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);
+    ModifierServer server(listening, [](const ucred&) { return std::uint8_t{0}; }, std::chrono::milliseconds(1));
+    server.run();
+    ::close(listening);
 }
 
 } // namespace

@@ -229,4 +229,40 @@ TEST(ModifierServiceClient, ARefusingServiceNeverTells)
     EXPECT_TRUE(client.held());
 }
 
+// The tap thread asks while the main thread keeps the connection, and the
+// service leaves and comes back under them: every connection is closed once,
+// by the thread that owns it (ThreadSanitizer watches the hand-over).
+TEST(ModifierServiceClient, TapAndMainThreadsShareOnlyTheHandOver)
+{
+    SocketFolder folder;
+    ModifierServiceClient client(folder.socket(), {}, ModifierServiceClient::monotonicNow);
+    std::atomic<bool> done = false;
+    std::atomic<int> answers = 0;
+    std::thread tap([&] {
+        while (!done) {
+            if (!client.held())
+                ++answers;
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        StandInService service(folder.socket(), [](const ucred&) { return std::uint8_t{0}; });
+        const int before = answers;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (answers == before && std::chrono::steady_clock::now() < deadline) {
+            client.maintain();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_GT(answers, before) << "round " << round;
+    }
+    // The last service gone: the tap thread gives the connection back.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+        client.maintain();
+        std::this_thread::sleep_for(1ms);
+    } while (client.tells() && std::chrono::steady_clock::now() < deadline);
+    EXPECT_FALSE(client.tells());
+    done = true;
+    tap.join();
+}
+
 } // namespace
