@@ -52,12 +52,6 @@ std::uint8_t SeatKeyboards::held(const std::string& seat)
     return held;
 }
 
-const std::vector<SeatKeyboards::Keyboard>& SeatKeyboards::keyboards()
-{
-    refreshIfChanged();
-    return known;
-}
-
 void SeatKeyboards::refreshIfChanged()
 {
     if (changes < 0) {

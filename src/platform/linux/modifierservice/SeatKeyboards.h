@@ -24,13 +24,12 @@ public:
     // ModifierReply's bits, held on any keyboard of SEAT.
     std::uint8_t held(const std::string& seat);
 
+private:
     struct Keyboard {
         std::string node;
         std::string seat;
     };
-    const std::vector<Keyboard>& keyboards();
 
-private:
     void refreshIfChanged();
     void enumerate();
 
