@@ -3,21 +3,23 @@
 // systemd) and as the user of its own that its unit gives it, with only the
 // input group: the four modifiers of two real keyboards' descriptions, each
 // key alone and both keyboards together, Caps Lock never, a keyboard plugged
-// in while it runs; and the askers it must refuse: another user, a user or PID
+// in while it runs; the askers it must refuse: another user, a user or PID
 // namespace of its own, no active session at the seat, a user switch on a
-// connection it answered before. The seat's state is logind's files, written
-// by hand, as the VM has no logind.
+// connection it answered before; and Brisko's own client against it. The
+// seat's state is logind's files, written by hand, as the VM has no logind.
 // Run inside the VM by modifiers-session.sh:
 //   modifier_service_vm_tests SERVICE_PROGRAM
 // and, by itself in another user or namespace:
 //   modifier_service_vm_tests --ask SOCKET     prints "answer N" or "closed"
 
+#include "Eventually.h"
 #include "GuestDevices.h"
 #include "GuestShell.h"
 #include "PairedHardware.h"
 #include "Verdicts.h"
 
 #include "platform/linux/modifiers/ModifierReply.h"
+#include "platform/linux/modifiers/ModifierServiceClient.h"
 
 #include <cerrno>
 #include <csignal>
@@ -268,6 +270,19 @@ int main(int argc, char** argv)
     const auto unplugged = askOnce();
     verdicts.verdict(unplugged == 0, "after it is unplugged, the rest still answer", describe(unplugged));
 
+    // Brisko's own client, as the tap thread asks it, against the real service.
+    ModifierServiceClient client(socketPath);
+    verdicts.verdict(eventually(10s, [&] {
+                         client.maintain();
+                         return client.tells();
+                     }),
+                     "Brisko's client finds the service and says it tells");
+    verdicts.verdict(eventually(10s, [&] { return !client.held(); }), "Brisko's client: nothing held");
+    press(laptop, KEY_LEFTMETA, 1);
+    verdicts.verdict(eventually(10s, [&] { return client.held(); }), "Brisko's client: Super held");
+    press(laptop, KEY_LEFTMETA, 0);
+    verdicts.verdict(eventually(10s, [&] { return !client.held(); }), "Brisko's client: Super released");
+
     press(usb, KEY_LEFTSHIFT, 1);
     const auto other = askAs(otherUser);
     verdicts.verdict(!other, "another user is refused", describe(other));
@@ -294,6 +309,12 @@ int main(int argc, char** argv)
                      describe(before) + ", then " + describe(switched));
     if (kept >= 0)
         ::close(kept);
+    verdicts.verdict(eventually(10s, [&] {
+                         client.held();
+                         client.maintain();
+                         return !client.tells();
+                     }),
+                     "after the user switch, Brisko's client no longer says it tells");
     seatActive(std::nullopt);
     const auto noSession = askOnce();
     verdicts.verdict(!noSession, "with no active session at the seat, no one is answered", describe(noSession));
