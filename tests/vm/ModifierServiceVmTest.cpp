@@ -30,7 +30,10 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <algorithm>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -159,17 +162,48 @@ bool start(Service& service, const std::string& program)
     return std::filesystem::exists(socketPath) && ::chmod(socketPath.c_str(), 0666) == 0;
 }
 
-// The service's open files that are input nodes: none, between questions.
-std::vector<std::string> inputNodesHeldBy(pid_t pid)
+// The service's open files that are input nodes, by fd number.
+std::vector<std::pair<int, std::string>> inputNodesHeldBy(pid_t pid)
 {
-    std::vector<std::string> held;
+    std::vector<std::pair<int, std::string>> held;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
         if (target.starts_with("/dev/input/"))
-            held.push_back(target);
+            held.emplace_back(std::stoi(entry.path().filename().string()), target);
     }
+    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return held;
+}
+
+std::string joined(const std::vector<std::pair<int, std::string>>& nodes)
+{
+    std::string text;
+    for (const auto& [fd, node] : nodes)
+        text += (text.empty() ? "" : " ") + node;
+    return text;
+}
+
+// Whether any of the service's input fds has an event waiting for it, seen
+// through a copy of each (pidfd_getfd), polled and never read.
+bool anythingQueuedFor(pid_t pid, const std::vector<std::pair<int, std::string>>& nodes)
+{
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (process < 0)
+        return true;
+    bool queued = false;
+    for (const auto& [fd, node] : nodes) {
+        const int copy = static_cast<int>(::syscall(SYS_pidfd_getfd, process, fd, 0));
+        if (copy < 0) {
+            queued = true;
+            continue;
+        }
+        pollfd readable{.fd = copy, .events = POLLIN, .revents = 0};
+        queued = queued || ::poll(&readable, 1, 0) != 0;
+        ::close(copy);
+    }
+    ::close(process);
+    return queued;
 }
 
 struct Key {
@@ -253,7 +287,17 @@ int main(int argc, char** argv)
     const auto both = askOnce();
     verdicts.verdict(both == (ModifierReply::shift | ModifierReply::control),
                      "Shift on one keyboard and Control on the other: both", describe(both));
-    verdicts.verdict(inputNodesHeldBy(service.pid).empty(), "no input node stays open between questions");
+    // Kept open, each once, so that no question costs a close; and masked, so
+    // that the kernel queues none of the keys just pressed for the service.
+    // The VM's own PS/2 keyboard is one of the seat's too.
+    const auto held = inputNodesHeldBy(service.pid);
+    const std::string keyboardNodes = output("for node in /dev/input/event*; do udevadm info -q property -n "
+                                             "\"$node\" | grep -qx ID_INPUT_KEYBOARD=1 && echo \"$node\"; done "
+                                             "| sort | paste -s -d ' '");
+    verdicts.verdict(joined(held) + "\n" == keyboardNodes, "the service holds each of udev's keyboards open, once",
+                     "held: " + joined(held) + "; keyboards: " + keyboardNodes);
+    verdicts.verdict(!held.empty() && !anythingQueuedFor(service.pid, held),
+                     "nothing is queued for the service on its keyboards after keys were pressed");
     press(usb, KEY_LEFTSHIFT, 0);
     press(laptop, KEY_RIGHTCTRL, 0);
 

@@ -3,6 +3,7 @@
 # Debian's udev rules give the event nodes to (root:input 0660), udev, then
 # the modifier service's cases.
 #   modifiers-session.sh DRIVER SERVICE_PROGRAM
+# (or a benchmark and its argument: bench/run-modifier-bench.sh)
 set -euo pipefail
 source "$(dirname "$0")/desktop.sh"
 getent group input >/dev/null || groupadd --system input

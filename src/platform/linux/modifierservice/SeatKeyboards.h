@@ -7,11 +7,13 @@
 struct udev;
 
 // The keyboards of each seat (udev's ID_INPUT_KEYBOARD, placed by ID_SEAT,
-// seat0 when unset) and the modifiers held on them now. Each question opens
-// the seat's keyboards, asks the kernel for their keys down (EVIOCGKEY) and
-// closes them: no event is ever read, and no fd stays open for the kernel to
-// queue keystrokes on. The list is made again when /dev/input or udev's
-// database changes (inotify), so keyboards that come and go count at once.
+// seat0 when unset) and the modifiers held on them now, asked of the kernel
+// (EVIOCGKEY) at each question. No event is ever read: each keyboard stays
+// open with every event type masked (EVIOCSMASK), so the kernel queues
+// nothing for the service at all. Opening and closing a node at each question
+// would cost the kernel a wait for an RCU grace period at every close, tens of
+// milliseconds. The list is made again when /dev/input or udev's database
+// changes (inotify), so keyboards that come and go count at once.
 //
 // Threading: one thread.
 class SeatKeyboards {
@@ -28,10 +30,14 @@ private:
     struct Keyboard {
         std::string node;
         std::string seat;
+        // Open and masked; -1 where the kernel cannot mask, and the node is
+        // opened for each question instead.
+        int fd = -1;
     };
 
     void refreshIfChanged();
     void enumerate();
+    std::uint8_t heldOn(Keyboard& keyboard);
 
     udev* context = nullptr;
     int changes = -1;
