@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -99,6 +100,32 @@ TEST(ModifierServer, OutlivesItsClients)
         ASSERT_EQ(::write(client, "?", 1), 1);
         EXPECT_EQ(readUpTo(client, 1), std::string(1, static_cast<char>(ModifierReply::super)));
         ::close(client);
+    }
+}
+
+// One user's connections beyond the limit are closed at once; those it
+// already had are answered as before.
+TEST(ModifierServer, TakesOnlySoManyConnectionsFromOneUser)
+{
+    SocketFolder folder;
+    StandInService service(folder.socket(), [](const ucred&) { return ModifierReply::control; });
+    std::vector<int> taken;
+    for (std::size_t i = 0; i < ModifierServer::maximumClientsPerUser; ++i) {
+        taken.push_back(connectTo(folder.socket()));
+        ASSERT_GE(taken.back(), 0);
+        ASSERT_EQ(::write(taken.back(), "?", 1), 1);
+        ASSERT_EQ(readUpTo(taken.back(), 1), std::string(1, static_cast<char>(ModifierReply::control)));
+    }
+    const int oneTooMany = connectTo(folder.socket());
+    ASSERT_GE(oneTooMany, 0);
+    // Closed as soon as it is taken: the question may already find it closed.
+    ::send(oneTooMany, "?", 1, MSG_NOSIGNAL);
+    EXPECT_EQ(readUpTo(oneTooMany, 1), "");
+    ::close(oneTooMany);
+    for (const int fd : taken) {
+        ASSERT_EQ(::write(fd, "?", 1), 1);
+        EXPECT_EQ(readUpTo(fd, 1), std::string(1, static_cast<char>(ModifierReply::control)));
+        ::close(fd);
     }
 }
 

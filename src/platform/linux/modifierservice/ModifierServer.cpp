@@ -73,7 +73,10 @@ void ModifierServer::accept()
         if (fd < 0)
             return;
         const auto peer = PeerInspection::credentials(fd);
-        if (!peer || clients.size() >= maximumClients) {
+        const auto sameUser = [&](const Client& client) { return peer && client.peer.uid == peer->uid; };
+        if (!peer || clients.size() >= maximumClients
+            || static_cast<std::size_t>(std::count_if(clients.begin(), clients.end(), sameUser))
+                >= maximumClientsPerUser) {
             ::close(fd);
             continue;
         }

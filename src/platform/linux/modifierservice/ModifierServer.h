@@ -28,8 +28,11 @@ public:
     void run();
     void stop();
 
-    // No more clients than this at once: the socket is open to every user.
+    // No more clients than this at once, and no more from one user: the
+    // socket is open to every user, and one who connects without asking
+    // must not crowd out the seat's user.
     static constexpr std::size_t maximumClients = 64;
+    static constexpr std::size_t maximumClientsPerUser = 8;
 
 private:
     struct Client {
