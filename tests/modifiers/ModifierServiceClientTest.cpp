@@ -65,7 +65,9 @@ public:
     {
         const std::lock_guard lock(mutex);
         holding = true;
+        waiting = 0;
     }
+    // Until a question asked since hold() sits in the service.
     void waitUntilAsked()
     {
         std::unique_lock lock(mutex);
