@@ -28,6 +28,7 @@
 #include <fstream>
 #include <grp.h>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <algorithm>
@@ -128,12 +129,15 @@ void seatActive(std::optional<uid_t> uid)
     std::filesystem::rename("/run/systemd/seats/seat0.tmp", "/run/systemd/seats/seat0");
 }
 
+// The service as the suite found it: started by the suite itself (pid kept to
+// end it), or by systemd, which keeps it.
 struct Service {
     pid_t pid = -1;
+    bool ours = false;
 
     ~Service()
     {
-        if (pid > 0) {
+        if (ours && pid > 0) {
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
         }
@@ -149,6 +153,7 @@ bool start(Service& service, const std::string& program)
         return false;
     const std::string uid = std::to_string(serviceUid);
     const std::string groups = "--groups=" + std::to_string(input->gr_gid);
+    service.ours = true;
     service.pid = ::fork();
     if (service.pid == 0) {
         ::execlp("systemd-socket-activate", "systemd-socket-activate", "-l", socketPath.c_str(), "setpriv",
@@ -162,15 +167,41 @@ bool start(Service& service, const std::string& program)
     return std::filesystem::exists(socketPath) && ::chmod(socketPath.c_str(), 0666) == 0;
 }
 
-// The service's open files that are input nodes, by fd number.
+// Under systemd, the service's process once a connection has started it.
+pid_t mainPid()
+{
+    const std::string pid = output("systemctl show -P MainPID brisko-modifiers.service");
+    return pid.empty() ? -1 : std::stoi(pid);
+}
+
+// The effective uid a process runs as.
+std::optional<uid_t> uidOf(pid_t pid)
+{
+    struct stat process {};
+    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &process) != 0)
+        return std::nullopt;
+    return process.st_uid;
+}
+
+// The service's open files that are input nodes, by fd number and node.
+// Known by their device numbers: a service with mounts of its own shows
+// paths relative to them.
 std::vector<std::pair<int, std::string>> inputNodesHeldBy(pid_t pid)
 {
-    std::vector<std::pair<int, std::string>> held;
+    std::map<dev_t, std::string> nodes;
     std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/input", error)) {
+        struct stat node {};
+        if (entry.path().filename().string().starts_with("event") && ::stat(entry.path().c_str(), &node) == 0)
+            nodes[node.st_rdev] = entry.path().string();
+    }
+    std::vector<std::pair<int, std::string>> held;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (target.starts_with("/dev/input/"))
-            held.emplace_back(std::stoi(entry.path().filename().string()), target);
+        struct stat file {};
+        if (::stat(entry.path().c_str(), &file) != 0 || !S_ISCHR(file.st_mode))
+            continue;
+        if (const auto node = nodes.find(file.st_rdev); node != nodes.end())
+            held.emplace_back(std::stoi(entry.path().filename().string()), node->second);
     }
     std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return held;
@@ -240,9 +271,10 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--ask")
         return askMode(argv[2]);
     if (argc != 2) {
-        std::cerr << "usage: modifier_service_vm_tests SERVICE_PROGRAM\n";
+        std::cerr << "usage: modifier_service_vm_tests SERVICE_PROGRAM | --under-systemd\n";
         return 2;
     }
+    const bool underSystemd = std::string(argv[1]) == "--under-systemd";
     std::signal(SIGPIPE, SIG_IGN);
     Verdicts verdicts(std::cout);
     const auto finish = [&] { return verdicts.finish() == 0 ? 0 : 1; };
@@ -251,22 +283,35 @@ int main(int argc, char** argv)
     GuestDevices::Device usb(GuestDevices::usbKeyboard());
     GuestDevices::Device laptop(PairedHardware::atKeyboard());
     Service service;
-    if (!run("udevadm settle --timeout=60") || !start(service, argv[1])) {
+    if (!run("udevadm settle --timeout=60") || !(underSystemd ? std::filesystem::exists(socketPath) : start(service, argv[1]))) {
         verdicts.verdict(false, "the service listens, as its socket unit has it");
         return finish();
     }
     const auto idle = askOnce();
     verdicts.verdict(idle == 0, "the seat's active user is answered: nothing held", describe(idle));
-    verdicts.verdict(output("stat -c %u /proc/" + std::to_string(service.pid)) == std::to_string(serviceUid) + "\n",
-                     "the service runs as its own user, not root");
+    if (underSystemd)
+        service.pid = mainPid();
+    const auto serviceUser = uidOf(service.pid);
+    // DynamicUser takes its uid from 61184 to 65519; the suite's own start, 61000.
+    verdicts.verdict(serviceUser && (underSystemd ? *serviceUser >= 61184 && *serviceUser <= 65519 : *serviceUser == serviceUid),
+                     "the service runs as its own user, not root",
+                     serviceUser ? "uid " + std::to_string(*serviceUser) : "no process");
+
+    if (underSystemd) {
+        // On the scale of 0 to 100 whose tenth systemd-analyze prints; SAFE is
+        // up to 1.0 as printed.
+        verdicts.verdict(run("systemd-analyze security --threshold=10 brisko-modifiers.service >/dev/null 2>&1"),
+                         "systemd-analyze rates the running service's sandbox SAFE",
+                         output("systemd-analyze security brisko-modifiers.service 2>&1 | tail -n 1"));
+    }
 
     const group* input = ::getgrnam("input");
     for (GuestDevices::Device* keyboard : {&usb, &laptop}) {
         verdicts.verdict(run("udevadm info -q property -n " + keyboard->devnode() + " | grep -qx ID_INPUT_KEYBOARD=1"),
                          "udev takes the " + keyboard->name() + " for a keyboard");
-        verdicts.verdict(input && run("setpriv --reuid=" + std::to_string(serviceUid) + " --regid="
-                                      + std::to_string(serviceUid) + " --groups=" + std::to_string(input->gr_gid)
-                                      + " test -r " + keyboard->devnode()),
+        const std::string user = std::to_string(serviceUser.value_or(serviceUid));
+        verdicts.verdict(input && run("setpriv --reuid=" + user + " --regid=" + user + " --groups="
+                                      + std::to_string(input->gr_gid) + " test -r " + keyboard->devnode()),
                          "the service's user may read the " + keyboard->name(),
                          output("ls -l " + keyboard->devnode()));
     }
@@ -335,10 +380,17 @@ int main(int argc, char** argv)
     // The guest runs in a chroot, where the kernel makes no user namespace:
     // the namespace is made from the root of the VM's first process, whose
     // busybox enters the guest's root again from inside it.
-    const std::string userNamespace = output("nsenter --target 1 --root /bin/unshare --user --map-root-user "
-                                             "/bin/chroot /newroot "
-                                             + program + " --ask " + socketPath + " 2>&1");
-    verdicts.verdict(userNamespace == "closed\n", "a caller in a user namespace of its own is refused", userNamespace);
+    // Under systemd the suite runs in systemd's PID namespace, where the VM's
+    // first process cannot be seen.
+    if (underSystemd) {
+        verdicts.skip("a caller in a user namespace of its own is refused (desktop_vm_modifiers asks it)");
+    } else {
+        const std::string userNamespace = output("nsenter --target 1 --root /bin/unshare --user --map-root-user "
+                                                 "/bin/chroot /newroot "
+                                                 + program + " --ask " + socketPath + " 2>&1");
+        verdicts.verdict(userNamespace == "closed\n", "a caller in a user namespace of its own is refused",
+                         userNamespace);
+    }
     const std::string pidNamespace = output("unshare --pid --fork " + program + " --ask " + socketPath);
     verdicts.verdict(pidNamespace == "closed\n", "a caller in a PID namespace of its own is refused", pidNamespace);
     const std::string host = output(program + " --ask " + socketPath);
