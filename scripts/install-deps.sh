@@ -8,7 +8,7 @@ case $purpose in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; e
 
 packages=(
   build-essential cmake g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libevdev-dev libudev-dev
+  qt6-base-dev qt6-base-dev-tools libevdev-dev libudev-dev libsystemd-dev
   libxcb1-dev libxcb-xkb-dev libxcb-res0-dev
   libwayland-dev libwayland-bin
 )

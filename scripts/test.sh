@@ -42,9 +42,9 @@ scripts/build.sh build-asan -DBRISKO_SANITIZE="address;undefined" -DBRISKO_BUILD
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE compositor
 ctest --test-dir build-asan --output-on-failure -L no-fake --repeat until-pass:2
 
-echo "== ThreadSanitizer (worker, watchdog, the pointer's watcher)"
+echo "== ThreadSanitizer (worker, watchdog, the pointer's watcher, the modifier service's client)"
 scripts/build.sh build-tsan -DBRISKO_SANITIZE=thread -DBRISKO_BUILD_BENCHMARKS=OFF --target tap_tests \
-  --target watchdog_tests --target x11_pointer_tests
+  --target watchdog_tests --target x11_pointer_tests --target modifier_tests
 ctest --test-dir build-tsan --output-on-failure -L worker
 # The pointer test starts its stand-in windows' processes after Qt's threads.
 TSAN_OPTIONS=die_after_fork=0 ctest --test-dir build-tsan --output-on-failure -R '^x11_pointer_tests$'

@@ -222,6 +222,24 @@ TEST_F(HelperRules, InstallsTheRulesAndTheModule)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
+// A source build gets the modifier service as the package ships it: the
+// same units, the service's program where cmake installs it, the socket
+// enabled as systemctl enables it.
+TEST_F(HelperRules, InstallsTheModifierServiceWithItsSocketEnabled)
+{
+    const fs::path units = target / "etc/systemd/system";
+    EXPECT_EQ(contents(units / "brisko-modifiers.socket"), contents(BRISKO_MODIFIERS_SOCKET_UNIT));
+    const std::string service = contents(units / "brisko-modifiers.service");
+    EXPECT_EQ(service, contents(BRISKO_MODIFIERS_SERVICE_UNIT));
+    EXPECT_NE(service.find(std::string("\nExecStart=") + BRISKO_MODIFIERS_PROGRAM + "\n"), std::string::npos)
+        << service;
+    for (const char* tree : {BRISKO_BUILD_DIR, BRISKO_SOURCE_DIR})
+        EXPECT_FALSE(std::string(BRISKO_MODIFIERS_PROGRAM).starts_with(fs::weakly_canonical(tree).string()));
+    const fs::path enabled = units / "sockets.target.wants/brisko-modifiers.socket";
+    ASSERT_TRUE(fs::is_symlink(enabled));
+    EXPECT_EQ(fs::read_symlink(enabled), "/etc/systemd/system/brisko-modifiers.socket");
+}
+
 // udev runs the program as root on every copy: the rule names it by its full
 // path where it is installed, never inside the tree of whoever built it.
 TEST_F(HelperRules, CopiesPropertiesComeFromTheInstalledProgram)

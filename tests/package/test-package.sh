@@ -233,10 +233,15 @@ done < <(in_root dpkg -L brisko)
 echo "$elf_count programs, their libraries checked"
 
 echo "-- the installed files"
-# Files and links only: the folders follow from them.
+# Files and links only: the folders follow from them. systemd's units are
+# where the release's systemd.pc says, /lib/systemd/system on Debian 12 and
+# /usr/lib/systemd/system later (the same folder on a merged /usr): the list
+# names the later, and the package's /lib folder lands on the merged /usr's
+# link, which is the root's, not the package's.
 in_root dpkg -L brisko | while IFS= read -r path; do
+  [ "$path" = /lib ] && [ -L "$root/lib" ] && continue
   [ -d "$root$path" ] && [ ! -L "$root$path" ] || printf '%s\n' "$path"
-done | LC_ALL=C sort > "$work/installed-files.txt"
+done | sed 's#^/lib/systemd/system/#/usr/lib/systemd/system/#' | LC_ALL=C sort > "$work/installed-files.txt"
 if ! diff -u "$source_dir/tests/package/expected-files.txt" "$work/installed-files.txt"; then
   fail "dpkg -L brisko differs from tests/package/expected-files.txt (+ installed, - expected)"
 fi
