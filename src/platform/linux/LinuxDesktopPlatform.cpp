@@ -9,6 +9,8 @@
 #include "platform/linux/focus/FrontModifiers.h"
 #include "platform/linux/focus/FrontPointerTarget.h"
 #include "platform/linux/input/LinuxEventServices.h"
+#include "platform/linux/modifiers/ModifierReply.h"
+#include "platform/linux/modifiers/ModifierServiceClient.h"
 #include "platform/linux/session/TerminationSignals.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11FocusTracker.h"
@@ -78,8 +80,19 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
         qCInfo(lcFocus) << "no focus report from the compositor yet: only X11 windows are seen";
 
     LinuxEventServices::Options options;
-    heldModifiers = std::make_shared<FrontModifiers>(modifiers, std::vector<std::shared_ptr<HeldModifiers>>{},
-                                                     front->frontIsX11Window(), waylandSession);
+    // Over native Wayland windows only the modifier service can tell, where it
+    // is installed; it is asked again once a second, so one that starts later
+    // is found.
+    std::vector<std::shared_ptr<HeldModifiers>> everyWindow;
+    if (waylandSession) {
+        modifierService = std::make_shared<ModifierServiceClient>(ModifierReply::socketPath);
+        modifierService->maintain();
+        QObject::connect(&serviceUpkeep, &QTimer::timeout, [client = modifierService] { client->maintain(); });
+        serviceUpkeep.start(std::chrono::seconds(1));
+        everyWindow.push_back(modifierService);
+    }
+    heldModifiers = std::make_shared<FrontModifiers>(modifiers, std::move(everyWindow), front->frontIsX11Window(),
+                                                     waylandSession);
     options.modifiers = heldModifiers;
     // A scroll addressed to a window of another process than the front one
     // passes. The display's watcher is made even without a display now: it

@@ -8,12 +8,15 @@
 #include "platform/linux/session/TrayDetection.h"
 #include "platform/linux/session/XdgAutostart.h"
 
+#include <QTimer>
+
 #include <memory>
 
 class FocusCombiner;
 class FrontModifiers;
 class LinuxEventServices;
 class LinuxInputAccess;
+class ModifierServiceClient;
 class ModifierSource;
 class TerminationSignals;
 class X11Connection;
@@ -58,6 +61,8 @@ private:
     std::shared_ptr<FocusCombiner> front;
     std::unique_ptr<X11ModifierTracker> modifierTracker;
     std::unique_ptr<X11PointerWatcher> pointerWatcher;
+    std::shared_ptr<ModifierServiceClient> modifierService;
+    QTimer serviceUpkeep;
     std::shared_ptr<FrontModifiers> heldModifiers;
     std::shared_ptr<LinuxInputAccess> access;
     RealtimeScheduling realtime;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/input/HeldModifiers.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -21,17 +23,17 @@ struct ModifierServiceTiming {
 // brisko-modifiers service, for desktops where the display does not tell
 // (native Wayland windows have the keyboard).
 //
-// Threading: held() on the tap thread only; maintain() and tells() on the main
-// thread only. The two meet at two atomics, through which a connection that
+// Threading: held() on the tap thread only; maintain() on the main thread
+// only; tells() on either. The two meet at two atomics, through which a connection that
 // has answered once passes to the tap thread, and one that broke comes back to
 // be closed. Destroyed after the tap thread has stopped calling held().
-class ModifierServiceClient {
+class ModifierServiceClient : public HeldModifiers {
 public:
     // CLOCK_MONOTONIC in nanoseconds, unless a test says otherwise.
     using Clock = std::int64_t (*)();
 
     explicit ModifierServiceClient(std::string socketPath, ModifierServiceTiming timing = {}, Clock clock = monotonicNow);
-    ~ModifierServiceClient();
+    ~ModifierServiceClient() override;
     ModifierServiceClient(const ModifierServiceClient&) = delete;
     ModifierServiceClient& operator=(const ModifierServiceClient&) = delete;
 
@@ -39,14 +41,14 @@ public:
     // that none of the four is held: a scroll whose modifiers are not known
     // passes untouched. Never allocates, never logs, never waits longer than
     // the budget.
-    bool held();
+    bool held() override;
 
     // Connects when there is no connection (the service may appear at any
     // time), checks that the service answers before handing the connection to
     // held(), and closes one that broke. Never blocks: call it periodically.
     void maintain();
     // Whether a connection to a service that answered is in held()'s hands.
-    bool tells() const;
+    bool tells() const override;
 
     static std::int64_t monotonicNow();
 
