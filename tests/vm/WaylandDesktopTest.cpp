@@ -135,14 +135,19 @@ struct Session {
     }
 
     // Brisko started with its defaults; whether it took the mouse and made its
-    // keyboard, the compositor reads both, and its focus reports are live.
+    // keyboard, the compositor reads both, its focus reports are live and its
+    // panel is up.
     bool startBrisko(const std::string& binary)
     {
         brisko = std::make_unique<BriskoProcess>(binary, "/tmp/brisko-home", "", logs + "/brisko.log");
         bool ready = eventually(10s, [&] { return compositorReads(InputNodes::original(frameKeyboard)); });
         frameKeys = std::make_unique<KeyMonitor>(InputNodes::original(frameKeyboard));
         ready = eventually(10s, [&] { return compositorReads(InputNodes::copyOf(mouse.name())); }) && ready;
-        return lastLineHas("the compositor's focus reports ", "are live", 10s) && ready;
+        ready = lastLineHas("the compositor's focus reports ", "are live", 10s) && ready;
+        // With no tray on this desktop the panel opens as a window at start
+        // and, once the compositor maps it, takes the focus; the cases move
+        // it on from there.
+        return lastLineHas("panel shown ", "as a window", 10s) && brisko->waitForFront(brisko->pid(), 10s) && ready;
     }
 };
 
