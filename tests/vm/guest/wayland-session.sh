@@ -25,6 +25,8 @@ for program in labwc wlrctl Xwayland; do
 done
 
 start_udev
+# The folder keeps the last run's logs: none of them may pass for this run's.
+rm -f "$VM_LOGS"/window-*.log "$VM_LOGS"/session.env "$VM_LOGS"/wayland-latency.csv
 
 export XDG_RUNTIME_DIR=/run/user/0
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
@@ -78,8 +80,8 @@ fi
 windows=()
 # A native window: NAME APP_ID.
 open_native() {
-  local fifo="$VM_LOGS/$1.stdin"
-  mkfifo "$fifo"
+  local fifo="/tmp/$1.stdin"
+  rm -f "$fifo" && mkfifo "$fifo"
   QT_QPA_PLATFORM=wayland "$standin" "$2" "$VM_LOGS/window-$1.log" <"$fifo" >"$VM_LOGS/$1.out" 2>&1 &
   guest_pids+=($!)
   # Held open for writing, so the window stays until the session ends.
