@@ -3,7 +3,7 @@
 // (labwc) into native Wayland windows and Resolve's X11 window under
 // XWayland, with the frame keys from Brisko's keyboard through the same path.
 // Run inside the test VM by wayland-session.sh:
-//   wayland_desktop_tests BRISKO LOGS COMPOSITOR_PID MODIFIER_SERVICE NAME APP_ID PID [NAME APP_ID PID...]
+//   wayland_desktop_tests BRISKO LOGS COMPOSITOR_PID MODIFIER_SERVICE NAME APP_ID [NAME APP_ID...]
 // with MODIFIER_SERVICE "none" when the build has none, and the windows
 // "Kdenlive" (a native editor), "Browser" (a native browser) and "Resolve".
 
@@ -37,7 +37,6 @@ constexpr const char* frameKeyboard = "Brisko frame keys";
 struct Window {
     std::string name;
     std::string appId;
-    pid_t pid = 0;
     WindowLog::Reader log;
 };
 
@@ -56,12 +55,11 @@ struct Session {
     }
 
     std::string logs;
-    // The desktop's input devices, plugged in before the compositor is asked
-    // to read them.
     WaylandDesktop desktop;
     std::vector<Window> windows;
     std::unique_ptr<BriskoProcess> brisko;
     std::unique_ptr<KeyMonitor> frameKeys;
+    // The desktop's own input devices, plugged in once the compositor runs.
     GuestDevices::Keyboard keyboard;
     Mouse mouse;
 
@@ -256,16 +254,15 @@ int runCases(Session& session, bool modifierService, std::ostream& out)
 
 int main(int argc, char** argv)
 {
-    if (argc < 8 || (argc - 5) % 3 != 0) {
-        std::cerr << "usage: wayland_desktop_tests BRISKO LOGS COMPOSITOR_PID MODIFIER_SERVICE NAME APP_ID PID...\n";
+    if (argc < 7 || (argc - 5) % 2 != 0) {
+        std::cerr << "usage: wayland_desktop_tests BRISKO LOGS COMPOSITOR_PID MODIFIER_SERVICE NAME APP_ID...\n";
         return 2;
     }
     try {
         const std::string logs = argv[2];
         Session session(logs, static_cast<pid_t>(std::atol(argv[3])));
-        for (int i = 5; i + 2 < argc; i += 3)
-            session.windows.push_back({argv[i], argv[i + 1], static_cast<pid_t>(std::atol(argv[i + 2])),
-                                       WindowLog::Reader(logs + "/window-" + argv[i] + ".log")});
+        for (int i = 5; i + 1 < argc; i += 2)
+            session.windows.push_back({argv[i], argv[i + 1], WindowLog::Reader(logs + "/window-" + argv[i] + ".log")});
         const bool modifierService = std::string(argv[4]) != "none";
         if (!eventually(10s, [&] { return session.compositorReads(InputNodes::original(session.mouse.name())); })
             || !eventually(10s, [&] { return session.compositorReads(InputNodes::original(session.keyboard.name())); }))

@@ -87,7 +87,7 @@ open_native() {
   # Held open for writing, so the window stays until the session ends.
   exec {hold}>"$fifo"
   wait_until 30 grep -q ready "$VM_LOGS/$1.out"
-  windows+=("$1" "$2" "$(sed -n 's/^ready //p' "$VM_LOGS/$1.out")")
+  windows+=("$1" "$2")
 }
 open_native Kdenlive org.kde.kdenlive
 open_native Browser org.mozilla.firefox
@@ -97,8 +97,9 @@ guest_pids+=($!)
 resolve_pid=$!
 wait_until 30 xdotool search --name '^Resolve$'
 xdotool set_window --classname resolve --class Resolve "$(xdotool search --name '^Resolve$' | head -n 1)"
+# xev names no process of its own; a real client does.
 xprop -id "$(xdotool search --name '^Resolve$' | head -n 1)" -f _NET_WM_PID 32c -set _NET_WM_PID "$resolve_pid"
-windows+=(Resolve resolve "$resolve_pid")
+windows+=(Resolve resolve)
 echo "desktop ready $(cut -d' ' -f1 /proc/uptime) s after boot"
 wlrctl toplevel list
 
