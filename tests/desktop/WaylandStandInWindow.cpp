@@ -50,10 +50,16 @@ protected:
         if (log)
             log->key(false, event->nativeScanCode(), event->nativeVirtualKey());
     }
+    // Qt turns a wheel's movement the other way round while Alt is held (for
+    // scroll areas, so Alt and the main wheel scroll sideways); the log keeps
+    // the axis the compositor sent, as an X11 window's core buttons do.
     void wheelEvent(QWheelEvent* event) override
     {
-        if (log)
-            log->wheel(event->angleDelta().x(), event->angleDelta().y());
+        if (!log)
+            return;
+        const QPoint angle = event->modifiers().testFlag(Qt::AltModifier) ? event->angleDelta().transposed()
+                                                                           : event->angleDelta();
+        log->wheel(angle.x(), angle.y());
     }
 
 private:

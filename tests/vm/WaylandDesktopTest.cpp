@@ -193,6 +193,11 @@ std::vector<WaylandCase> cases(bool modifierService)
         {"scroll the main wheel down over the native Kdenlive", "Kdenlive", {},
          [](Mouse& m) { m.scroll(-2); }, {{"Kdenlive", "b5*2"}}},
         {"roll right 3 detents over the native browser in front", "Browser", {}, roll(3), {{"Browser", "b7*3"}}},
+        // What the modifier cases expect of the editor, where nothing scrubs.
+        {"roll right 2 detents over the native browser with Alt held", "Browser", {KEY_LEFTALT}, roll(2),
+         {{"Browser", "b7*2"}}},
+        {"roll right 2 detents over the native browser with Shift held", "Browser", {KEY_LEFTSHIFT}, roll(2),
+         {{"Browser", "b7*2"}}},
         {"roll over the native Kdenlive with Alt held", "Kdenlive", {KEY_LEFTALT}, roll(2), {{"Kdenlive", "b7*2"}},
          noService},
         {"roll over the native Kdenlive with Shift held", "Kdenlive", {KEY_LEFTSHIFT}, roll(2),
