@@ -242,9 +242,9 @@ int runCases(Session& session, bool modifierService, std::ostream& out)
             detail += "\n      expected: " + describe(c.received) + "\n      " + problems;
         verdicts.verdict(problems.empty(), c.what, detail);
     }
-    // The panel, opened as a second launch opens it, says what labwc keeps from
-    // Brisko: its window list tells the front window, not the one under the
-    // pointer.
+    // The panel, opened through the call a second launch of Brisko makes, says
+    // what labwc keeps from Brisko: its window list tells the front window,
+    // not the one under the pointer.
     const int before = noticeLines(*session.brisko);
     GuestShell::run("dbus-send --session --type=method_call --dest=org.brisko.Brisko /org/brisko/Brisko "
                     "org.brisko.Brisko.ShowPanel");
