@@ -40,11 +40,14 @@ struct Window {
     WindowLog::Reader log;
 };
 
-// What Brisko's log names as the front application for each window.
-const std::map<std::string, std::string> frontNamed{
-    {"Kdenlive", "org.kde.kdenlive"},
-    {"Browser", "(not a host application)"},
-    {"Resolve", "com.blackmagic-design.DaVinciResolve"},
+struct Known {
+    std::string front; // what Brisko's log names as the front application
+    bool x11 = false; // an X11 window, whose held keys XWayland tells Brisko
+};
+const std::map<std::string, Known> known{
+    {"Kdenlive", {"org.kde.kdenlive"}},
+    {"Browser", {"(not a host application)"}},
+    {"Resolve", {"com.blackmagic-design.DaVinciResolve", true}},
 };
 
 struct Session {
@@ -125,7 +128,7 @@ struct Session {
     // window now under it, as a hand on the mouse does.
     bool bringToFront(Window& front)
     {
-        if (!desktop.focus(front.appId) || !lastLineHas("front application: ", frontNamed.at(front.name)))
+        if (!desktop.focus(front.appId) || !lastLineHas("front application: ", known.at(front.name).front))
             return false;
         mouse.move(1, 0);
         mouse.move(-1, 0);
@@ -193,6 +196,11 @@ std::vector<WaylandCase> cases(bool modifierService)
         {"scroll the main wheel down over the native Kdenlive", "Kdenlive", {},
          [](Mouse& m) { m.scroll(-2); }, {{"Kdenlive", "b5*2"}}},
         {"roll right 3 detents over the native browser in front", "Browser", {}, roll(3), {{"Browser", "b7*3"}}},
+        // XWayland has the keyboard over an X11 window, and tells the keys held.
+        {"roll left 2 detents over Resolve under XWayland with Alt held", "Resolve", {KEY_LEFTALT}, roll(-2),
+         {{"Resolve", "b6*2"}}},
+        {"roll right 2 detents over Resolve under XWayland with Control held", "Resolve", {KEY_LEFTCTRL}, roll(2),
+         {{"Resolve", "b7*2"}}},
         // What the modifier cases expect of the editor, where nothing scrubs.
         {"roll right 2 detents over the native browser with Alt held", "Browser", {KEY_LEFTALT}, roll(2),
          {{"Browser", "b7*2"}}},
@@ -212,8 +220,13 @@ std::string run(Session& session, const WaylandCase& c, std::map<std::string, st
     if (!session.bringToFront(session.window(c.front)))
         problems += c.front + " did not come to the front (Brisko's last: "
             + session.brisko->lastLine("front application: ") + "); ";
+    // Over an X11 window Brisko reads the keys held from XWayland's keyboard
+    // state, which says when it has them.
+    const bool told = !c.held.empty() && known.at(c.front).x11;
     for (std::uint16_t key : c.held)
         session.keyboard.press(key);
+    if (told && !session.lastLineHas("modifiers held: ", "true"))
+        problems += "Brisko did not see the modifier; ";
     session.waitForQuiet();
     session.forgetReceived();
     c.act(session.mouse);
@@ -222,6 +235,8 @@ std::string run(Session& session, const WaylandCase& c, std::map<std::string, st
     received = session.received();
     for (auto key = c.held.rbegin(); key != c.held.rend(); ++key)
         session.keyboard.release(*key);
+    if (told && !session.lastLineHas("modifiers held: ", "false"))
+        problems += "Brisko did not see the modifier let go; ";
     if (received != c.received)
         problems += "received other events (Brisko's keyboard sent: " + session.frameKeys->takePresses() + "); ";
     return problems;

@@ -31,7 +31,8 @@ rm -f "$VM_LOGS"/window-*.log "$VM_LOGS"/session.env "$VM_LOGS"/wayland-latency.
 export XDG_RUNTIME_DIR=/run/user/0
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p -m 1777 /tmp/.X11-unix
-# The test's windows take the whole screen; Brisko's own panel keeps its place.
+# The native test windows take the whole screen as they map (Resolve's takes
+# its class only once mapped); Brisko's own panel keeps its place.
 config="$VM_LOGS/labwc"
 mkdir -p "$config"
 cat > "$config/rc.xml" <<'CONF'
@@ -40,8 +41,6 @@ cat > "$config/rc.xml" <<'CONF'
   <windowRules>
     <windowRule identifier="org.kde.kdenlive"><action name="ToggleFullscreen"/></windowRule>
     <windowRule identifier="org.mozilla.firefox"><action name="ToggleFullscreen"/></windowRule>
-    <windowRule identifier="resolve"><action name="ToggleFullscreen"/></windowRule>
-    <windowRule identifier="Resolve"><action name="ToggleFullscreen"/></windowRule>
   </windowRules>
 </labwc_config>
 CONF
@@ -99,6 +98,14 @@ wait_until 30 xdotool search --name '^Resolve$'
 xdotool set_window --classname resolve --class Resolve "$(xdotool search --name '^Resolve$' | head -n 1)"
 # xev names no process of its own; a real client does.
 xprop -id "$(xdotool search --name '^Resolve$' | head -n 1)" -f _NET_WM_PID 32c -set _NET_WM_PID "$resolve_pid"
+# Its whole screen asked for as a taskbar asks, once the compositor lists it
+# by its class (an X11 window's app id is the instance under labwc 0.8, the
+# class under later labwc).
+resolve_listed() { wlrctl toplevel list | sed -E 's/: .*//' | grep -ixF resolve | head -n 1 | grep .; }
+wait_until 10 resolve_listed
+resolve_id=$(resolve_listed)
+wlrctl toplevel fullscreen "app_id:$resolve_id"
+wait_until 10 wlrctl toplevel find "app_id:$resolve_id" state:fullscreen
 windows+=(Resolve resolve)
 echo "desktop ready $(cut -d' ' -f1 /proc/uptime) s after boot"
 wlrctl toplevel list
