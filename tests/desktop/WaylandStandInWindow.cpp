@@ -1,19 +1,32 @@
 // A native Wayland window with a given app id, for the compositor tests: a
 // plain window shown at once. Prints "ready PID" once the compositor shows it
-// and stays until its standard input closes.
-//   wayland_standin_window APP_ID   (with QT_QPA_PLATFORM=wayland)
+// and stays until its standard input closes. Given a log file, it writes there
+// the keys and wheel movement that reach it, as xev does for an X11 window
+// (StandInEventLog).
+//   wayland_standin_window APP_ID [LOG]   (with QT_QPA_PLATFORM=wayland)
+
+#include "StandInEventLog.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QSocketNotifier>
+#include <QWheelEvent>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
 
 class PlainWindow : public QRasterWindow {
+public:
+    explicit PlainWindow(std::unique_ptr<StandInEventLog> eventLog)
+        : log(std::move(eventLog))
+    {
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::darkCyan); }
     void exposeEvent(QExposeEvent* event) override
@@ -25,8 +38,32 @@ protected:
             std::fflush(stdout);
         }
     }
+    // On Wayland Qt's native key is the xkb keysym, its scan code the xkb
+    // keycode: what xev prints for an X11 window.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (log)
+            log->key(true, event->nativeScanCode(), event->nativeVirtualKey());
+    }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        if (log)
+            log->key(false, event->nativeScanCode(), event->nativeVirtualKey());
+    }
+    // Qt turns a wheel's movement the other way round while Alt is held (for
+    // scroll areas, so Alt and the main wheel scroll sideways); the log keeps
+    // the axis the compositor sent, as an X11 window's core buttons do.
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (!log)
+            return;
+        const QPoint angle = event->modifiers().testFlag(Qt::AltModifier) ? event->angleDelta().transposed()
+                                                                           : event->angleDelta();
+        log->wheel(angle.x(), angle.y());
+    }
 
 private:
+    std::unique_ptr<StandInEventLog> log;
     bool announced = false;
 };
 
@@ -34,12 +71,12 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
     QGuiApplication app(argc, argv);
     // Qt's Wayland platform sends this as the window's xdg app id.
     QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(argv[1]));
-    PlainWindow window;
+    PlainWindow window(argc == 3 ? std::make_unique<StandInEventLog>(argv[2]) : nullptr);
     window.resize(320, 200);
     window.show();
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
