@@ -66,6 +66,11 @@ echo "$(labwc --version | head -n 1), Xwayland $(dpkg-query -W -f='${Version}' x
 # systemd's socket activation, without systemd as the first process.
 modifiers=none
 if [ -n "$service" ] && [ -f "$socket_unit" ]; then
+  # The guest has no logind: its record of seat0 says that the session's user
+  # (root here, as Brisko runs) is the one at the seat, as a login would.
+  mkdir -p /run/systemd/seats
+  printf 'IS_SEAT0=1\nCAN_GRAPHICAL=1\nACTIVE=c1\nACTIVE_UID=%s\nSESSIONS=c1\nUIDS=%s\n' "$(id -u)" "$(id -u)" \
+    >/run/systemd/seats/seat0
   listen=$(sed -n 's/^ListenStream=//p' "$socket_unit" | head -n 1)
   mkdir -p "$(dirname "$listen")"
   systemd-socket-activate -l "$listen" "$service" >"$VM_LOGS/modifier-service.log" 2>&1 &
