@@ -71,7 +71,7 @@ void X11DisplayLossTest::lostDisplayIsLetGoAndFollowedAgainWhenBack()
     qputenv("DISPLAY", server.display().c_str());
 
     X11Connection connection;
-    QVERIFY(connection.isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(connection.isConnected(), 5000);
     X11FocusTracker focus(connection);
     std::vector<std::optional<RunningApplication>> seen;
     focus.observeActivations([&](const std::optional<RunningApplication>& app) { seen.push_back(app); });

@@ -92,7 +92,7 @@ private slots:
     void init()
     {
         connection = std::make_unique<X11Connection>();
-        QVERIFY(connection->isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(connection->isConnected(), 5000);
         tracker = std::make_unique<X11FocusTracker>(*connection);
         seen.clear();
         tracker->observeActivations([this](const std::optional<RunningApplication>& app) { seen.push_back(app); });

@@ -160,7 +160,7 @@ void X11PointerTargetTest::initTestCase()
     windowManager->place(menu->window(), menuArea);
 
     connection = std::make_unique<X11Connection>();
-    QVERIFY(connection->isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(connection->isConnected(), 5000);
     target = std::make_shared<X11PointerTarget>(*connection, patientBudget);
     QVERIFY(target->isConnected());
 }
@@ -247,6 +247,7 @@ void X11PointerTargetTest::withoutXResourceTheClaimedPidServes()
     plainManager.pointAt(resolveArea.center());
 
     X11Connection plainConnection;
+    QTRY_VERIFY_WITH_TIMEOUT(plainConnection.isConnected(), 5000);
     X11PointerTarget plainTarget(plainConnection, patientBudget);
     QCOMPARE(plainTarget.processUnderPointer(), pidInSandbox);
 }

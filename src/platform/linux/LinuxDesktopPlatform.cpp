@@ -9,6 +9,7 @@
 #include "platform/linux/input/LinuxEventServices.h"
 #include "platform/linux/session/TerminationSignals.h"
 #include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11DisplayWait.h"
 #include "platform/linux/x11/X11FocusTracker.h"
 #include "platform/linux/x11/X11ModifierTracker.h"
 #include "platform/linux/x11/X11PointerTarget.h"
@@ -46,7 +47,26 @@ QString describe(const std::optional<RunningApplication>& app)
 
 } // namespace
 
-void prepareDesktopPlatform()
+namespace {
+
+// Whether Qt is to show Brisko's windows through its xcb platform, which ends
+// the program when the display does not answer: the default without a
+// Wayland desktop, unless the command line or QT_QPA_PLATFORM names another.
+bool qtNeedsX11Display(std::span<const std::string_view> arguments)
+{
+    for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "-platform" || arguments[i] == "--platform")
+            return arguments[i + 1].starts_with("xcb");
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return platform.startsWith("xcb");
+    return !qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+bool prepareDesktopPlatform(std::span<const std::string_view> arguments)
 {
     // On a Wayland desktop Brisko's own windows go through XWayland: there the
     // panel opens where the tray was clicked (Wayland lets no client place its
@@ -55,9 +75,18 @@ void prepareDesktopPlatform()
     // connection is one Brisko keeps anyway to know Resolve, an X11 client.
     // This outranks a desktop-wide QT_QPA_PLATFORM, which is meant for
     // applications' windows; "-platform" on the command line still wins. An
-    // XWayland that turns Brisko away leaves the Wayland panel.
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
+    // XWayland that turns Brisko away, or is not up yet, leaves the Wayland
+    // panel; Brisko's own connection takes the display up once it answers.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+        return true;
+    }
+    // An X11 session's Brisko started before its display would be ended by
+    // Qt at once; it waits instead, as the session is on its way.
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty() || !qtNeedsX11Display(arguments))
+        return true;
+    return X11DisplayWait::untilAnswered(display.toStdString(), X11Connection::retryInterval);
 }
 
 std::unique_ptr<DesktopPlatform> createDesktopPlatform(DesktopPlatform::Hooks hooks)
@@ -71,14 +100,9 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     , waylandSession(qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
     , tray(*x11)
 {
-    std::shared_ptr<X11FocusTracker> x11Focus;
-    if (x11->isConnected()) {
-        x11Focus = std::make_shared<X11FocusTracker>(*x11);
-        modifierTracker = std::make_unique<X11ModifierTracker>(*x11, modifiers);
-    } else if (!waylandSession) {
-        qCWarning(lcPlatform) << "Brisko: no X11 display; scrubbing needs an X11 or XWayland session";
-    }
-    front = std::make_shared<FocusCombiner>(std::move(x11Focus));
+    // Made whether or not the display answers yet: they subscribe when it does.
+    front = std::make_shared<FocusCombiner>(std::make_shared<X11FocusTracker>(*x11));
+    modifierTracker = std::make_unique<X11ModifierTracker>(*x11, modifiers);
     front->observeActivations([](const std::optional<RunningApplication>& app) {
         qCInfo(lcFocus).noquote() << "front application:" << describe(app);
     });
@@ -90,9 +114,8 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     options.modifiers = modifiers;
     // A scroll addressed to a window of another process than the front one
     // passes; without a display that cannot be told, and nothing is scrubbed anyway.
-    if (x11->isConnected())
-        options.pointerTarget = std::make_shared<FrontPointerTarget>(
-            std::make_shared<X11PointerTarget>(*x11, pointerLookupBudget()), front->frontIsX11Window());
+    options.pointerTarget = std::make_shared<FrontPointerTarget>(
+        std::make_shared<X11PointerTarget>(*x11, pointerLookupBudget()), front->frontIsX11Window());
     options.warn = [](std::string_view line) {
         qCWarning(lcPlatform).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+// Waits, before Qt starts, for the X display that Qt's xcb platform is about
+// to connect to and would end the program without: an autostarted Brisko can
+// start before the display of an X11 session takes clients. Tries every
+// `interval` (one try at a time: a server that takes the socket and says
+// nothing is waited for, not piled up on), says once that it waits, and gives
+// up when SIGTERM or SIGINT comes, as a session that ends meanwhile sends.
+//
+// Threading: the main thread, before any other thread is started (it blocks
+// the two signals while it waits, so that they come to it).
+namespace X11DisplayWait {
+
+// True once `display` takes a client; false when a signal said to end first.
+bool untilAnswered(const std::string& display, std::chrono::milliseconds interval);
+
+} // namespace X11DisplayWait
