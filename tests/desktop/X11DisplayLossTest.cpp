@@ -7,6 +7,7 @@
 #include "platform/linux/x11/X11ModifierTracker.h"
 #include "platform/linux/x11/X11PointerTarget.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -55,6 +56,16 @@ private:
     xcb_window_t root;
 };
 
+// The display's log lines, kept for the test to wait on, and passed on.
+QStringList displayLines;
+QtMessageHandler passOn = nullptr;
+void keepDisplayLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && QLatin1String(context.category) == QLatin1String("brisko.display"))
+        displayLines << message;
+    passOn(type, context, message);
+}
+
 } // namespace
 
 class X11DisplayLossTest : public QObject {
@@ -62,6 +73,7 @@ class X11DisplayLossTest : public QObject {
 
 private slots:
     void lostDisplayIsLetGoAndFollowedAgainWhenBack();
+    void displayMissingAtStartIsFollowedOnceItComes();
 };
 
 // XWayland restarted by the compositor: the socket closes under every client.
@@ -133,6 +145,51 @@ void X11DisplayLossTest::lostDisplayIsLetGoAndFollowedAgainWhenBack()
     // The stand-in's window spans (400, 300) to (700, 500).
     user.pointAt(550, 400);
     QCOMPARE(pointer.processUnderPointer(), after.pid());
+}
+
+// Brisko started before its display (an autostart that wins the race with
+// XWayland): everything is made at once and takes the display up when it comes.
+void X11DisplayLossTest::displayMissingAtStartIsFollowedOnceItComes()
+{
+    XvfbServer server;
+    // Its display number stays this test's, with nothing answering there.
+    server.kill();
+    qputenv("DISPLAY", server.display().c_str());
+    displayLines.clear();
+    passOn = qInstallMessageHandler(keepDisplayLines);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(passOn); });
+
+    const QString missing = QStringLiteral("Brisko: no X display at %1 yet; trying again every 2 s")
+                                .arg(QString::fromStdString(server.display()));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(missing));
+    X11Connection connection;
+    X11FocusTracker focus(connection);
+    auto modifiers = std::make_shared<ModifierSource>();
+    X11ModifierTracker keyboard(connection, modifiers);
+    X11PointerTarget pointer(connection, std::chrono::seconds(2));
+    QSignalSpy connected(&connection, &X11Connection::connected);
+    QTRY_VERIFY_WITH_TIMEOUT(displayLines.contains(missing), 5000);
+    QVERIFY(!connection.isConnected());
+    QCOMPARE(focus.frontmostApplication(), std::nullopt);
+
+    QTest::ignoreMessage(QtInfoMsg, "Brisko: the X display is up");
+    QVERIFY(server.start());
+    const int patience = static_cast<int>(4 * X11Connection::retryInterval.count());
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, patience);
+
+    const StandInProcess resolve;
+    QVERIFY(resolve.isReady());
+    QTRY_VERIFY_WITH_TIMEOUT(focus.frontmostApplication().has_value(), 5000);
+    QCOMPARE(focus.frontmostApplication()->bundleIdentifier, std::optional<std::string>(resolveBundle));
+    QCOMPARE(focus.frontmostApplication()->processIdentifier, resolve.pid());
+    User user;
+    user.holdShift(true);
+    QTRY_VERIFY_WITH_TIMEOUT(modifiers->held(), 5000);
+    user.holdShift(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!modifiers->held(), 5000);
+    QVERIFY(pointer.isConnected());
+    user.pointAt(550, 400);
+    QCOMPARE(pointer.processUnderPointer(), resolve.pid());
 }
 
 QTEST_GUILESS_MAIN(X11DisplayLossTest)
