@@ -2,6 +2,7 @@
 #include "XTestKey.h"
 #include "XvfbServer.h"
 
+#include "platform/linux/session/TrayDetection.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11FocusTracker.h"
 #include "platform/linux/x11/X11ModifierTracker.h"
@@ -44,6 +45,18 @@ public:
     {
         constexpr xcb_keysym_t shiftL = 0xffe1;
         QVERIFY(fakeKey(connection, shiftL, down));
+    }
+    // Takes the screen's tray selection, as an XEmbed tray does when it starts.
+    void startTray()
+    {
+        constexpr char name[] = "_NET_SYSTEM_TRAY_S0";
+        auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        const xcb_window_t owner = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, owner, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(connection, owner, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        xcb_flush(connection);
     }
     void pointAt(std::int16_t x, std::int16_t y)
     {
@@ -167,6 +180,9 @@ void X11DisplayLossTest::displayMissingAtStartIsFollowedOnceItComes()
     auto modifiers = std::make_shared<ModifierSource>();
     X11ModifierTracker keyboard(connection, modifiers);
     X11PointerTarget pointer(connection, std::chrono::seconds(2));
+    TrayDetection tray(connection);
+    bool trayAppeared = false;
+    tray.watch([&] { trayAppeared = true; });
     QSignalSpy connected(&connection, &X11Connection::connected);
     QTRY_VERIFY_WITH_TIMEOUT(displayLines.contains(missing), 5000);
     QVERIFY(!connection.isConnected());
@@ -190,6 +206,9 @@ void X11DisplayLossTest::displayMissingAtStartIsFollowedOnceItComes()
     QVERIFY(pointer.isConnected());
     user.pointAt(550, 400);
     QCOMPARE(pointer.processUnderPointer(), resolve.pid());
+    QVERIFY(!trayAppeared);
+    user.startTray();
+    QTRY_VERIFY_WITH_TIMEOUT(trayAppeared, static_cast<int>(3 * TrayDetection::lookInterval.count()));
 }
 
 QTEST_GUILESS_MAIN(X11DisplayLossTest)
