@@ -22,6 +22,8 @@
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
+
 namespace {
 
 const std::string resolveBundle = "com.blackmagic-design.DaVinciResolve";
@@ -201,6 +203,7 @@ private slots:
     void questionsGiveUpAndCatchUp_data();
     void questionsGiveUpAndCatchUp();
     void frontApplicationStandsUntilTheServerAnswers();
+    void fullSocketIsNotWrittenTo();
 };
 
 // A server that takes the socket but never sends its setup: the try is given
@@ -308,6 +311,54 @@ void X11StalledServerTest::frontApplicationStandsUntilTheServerAnswers()
     QTRY_VERIFY_WITH_TIMEOUT(focus.activeIdentity() && focus.activeIdentity()->wmInstance == "eog", 5000);
     for (const auto& report : seen)
         QVERIFY2(report.has_value(), "nothing in front was reported while the server was stopped");
+}
+
+// A server that stopped reading fills its clients' sockets, and xcb would
+// wait to write the next request: nothing is sent into a full socket, and
+// what was left unasked is asked once the server reads again.
+void X11StalledServerTest::fullSocketIsNotWrittenTo()
+{
+    XvfbServer server;
+    qputenv("DISPLAY", server.display().c_str());
+    Desktop desktop;
+    X11Connection connection;
+    QTRY_VERIFY_WITH_TIMEOUT(connection.isConnected(), 5000);
+    X11FocusTracker focus(connection);
+    desktop.activate(desktop.window(resolveClass, sizeof resolveClass));
+    QTRY_VERIFY_WITH_TIMEOUT(focus.activeIdentity() && focus.activeIdentity()->wmInstance == "resolve", 5000);
+    const xcb_window_t editor = desktop.window(editorClass, sizeof editorClass);
+
+    {
+        StoppedServer stopped(server);
+        // Requests that need no reply, written until the socket takes no more
+        // (the writer then waits in xcb, on a thread of its own).
+        xcb_connection_t* shared = connection.get();
+        std::atomic<bool> flooding = true;
+        std::thread flood([&] {
+            while (flooding) {
+                xcb_no_operation(shared);
+                xcb_flush(shared);
+            }
+        });
+        auto socketFull = [&] {
+            pollfd socket{xcb_get_file_descriptor(shared), POLLOUT, 0};
+            return ::poll(&socket, 1, 0) == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(socketFull(), 10000);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Brisko: the X display does not answer; what it said last stands until it does");
+        QCOMPARE(connection.atom("_BRISKO_PROBE"), XCB_ATOM_NONE);
+        QVERIFY2(!stopped.wasRescued(), "the main thread waited to write to the stopped server");
+        QVERIFY(connection.isStalled());
+        desktop.activate(editor);
+        flooding = false;
+        stopped.resume();
+        flood.join();
+    }
+    QTest::ignoreMessage(QtInfoMsg, "Brisko: the X display answers again");
+    QTRY_VERIFY_WITH_TIMEOUT(!connection.isStalled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(focus.activeIdentity() && focus.activeIdentity()->wmInstance == "gedit", 5000);
+    QVERIFY(connection.atom("_BRISKO_PROBE") != XCB_ATOM_NONE);
 }
 
 QTEST_GUILESS_MAIN(X11StalledServerTest)

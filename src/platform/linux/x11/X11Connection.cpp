@@ -38,6 +38,9 @@ X11Connection::X11Connection(QObject* parent, std::chrono::milliseconds openBudg
     connect(&openDeadline, &QTimer::timeout, this, &X11Connection::giveUpOpening);
     soon.setSingleShot(true);
     soon.setInterval(0);
+    probeLater.setSingleShot(true);
+    probeLater.setInterval(replyBudget);
+    connect(&probeLater, &QTimer::timeout, this, &X11Connection::probe);
     connect(&soon, &QTimer::timeout, this, &X11Connection::dispatch);
     // Nothing names a display that could come later.
     if (displayName.empty()) {
@@ -130,11 +133,18 @@ void X11Connection::close()
     rootWindow = XCB_NONE;
     stalled = false;
     probeRequest = 0;
+    probeLater.stop();
 }
 
-bool X11Connection::mayAsk() const
+bool X11Connection::mayAsk()
 {
-    return connection && !stalled && hasRoom(connection);
+    if (!connection || stalled)
+        return false;
+    if (hasRoom(connection))
+        return true;
+    // A server that stopped reading is as stalled as one that stopped answering.
+    stall();
+    return false;
 }
 
 xcb_atom_t X11Connection::atom(const char* name)
@@ -171,11 +181,14 @@ void X11Connection::stall()
 
 void X11Connection::probe()
 {
-    // With its socket full, the server is sent nothing yet: the replies it
-    // owes make the socket readable once it reads again, and the probe goes
-    // out from dispatch() then.
-    if (probeRequest != 0 || !hasRoom(connection))
+    if (probeRequest != 0)
         return;
+    // With its socket full, the server is sent nothing yet; it may owe no
+    // reply that would tell when it reads again, so room is looked for.
+    if (!hasRoom(connection)) {
+        probeLater.start();
+        return;
+    }
     probeRequest = xcb_get_input_focus(connection).sequence;
     xcb_flush(connection);
 }
@@ -221,7 +234,5 @@ void X11Connection::dispatch()
         stalled = false;
         qCInfo(lcDisplay) << "Brisko: the X display answers again";
         Q_EMIT answering();
-    } else if (stalled) {
-        probe();
     }
 }

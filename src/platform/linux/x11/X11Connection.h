@@ -51,8 +51,8 @@ public:
     xcb_connection_t* get() const { return connection; }
     xcb_window_t root() const { return rootWindow; }
     // Whether a question may be put now: connected, not stalled, and room in
-    // the socket for a request.
-    bool mayAsk() const;
+    // the socket for a request (a server whose socket is full is stalled).
+    bool mayAsk();
     // XCB_ATOM_NONE while not connected or when the server does not answer.
     xcb_atom_t atom(const char* name);
     // Whether a client owns the selection of this name on Brisko's screen
@@ -97,6 +97,7 @@ private:
     QTimer retryTimer;
     QTimer openDeadline;
     QTimer soon;
+    QTimer probeLater;
     // The try under way, and one given up whose thread still waits: no new
     // try starts until that thread is done, so a server that never answers
     // costs one thread, not one every retryInterval.
