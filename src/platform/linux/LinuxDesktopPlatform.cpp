@@ -47,25 +47,6 @@ QString describe(const std::optional<RunningApplication>& app)
 
 } // namespace
 
-namespace {
-
-// Whether Qt is to show Brisko's windows through its xcb platform, which ends
-// the program when the display does not answer: the default without a
-// Wayland desktop, unless the command line or QT_QPA_PLATFORM names another.
-bool qtNeedsX11Display(std::span<const std::string_view> arguments)
-{
-    for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
-        if (arguments[i] == "-platform" || arguments[i] == "--platform")
-            return arguments[i + 1].starts_with("xcb");
-    }
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty())
-        return platform.startsWith("xcb");
-    return !qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-}
-
-} // namespace
-
 bool prepareDesktopPlatform(std::span<const std::string_view> arguments)
 {
     // On a Wayland desktop Brisko's own windows go through XWayland: there the
@@ -83,10 +64,7 @@ bool prepareDesktopPlatform(std::span<const std::string_view> arguments)
     }
     // An X11 session's Brisko started before its display would be ended by
     // Qt at once; it waits instead, as the session is on its way.
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty() || !qtNeedsX11Display(arguments))
-        return true;
-    return X11DisplayWait::untilAnswered(display.toStdString(), X11Connection::retryInterval);
+    return X11DisplayWait::beforeQt(arguments, X11Connection::retryInterval);
 }
 
 std::unique_ptr<DesktopPlatform> createDesktopPlatform(DesktopPlatform::Hooks hooks)

@@ -31,6 +31,18 @@ struct WaitFds {
     }
 };
 
+bool qtUsesXcb(std::span<const std::string_view> arguments)
+{
+    for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "-platform" || arguments[i] == "--platform")
+            return arguments[i + 1].starts_with("xcb");
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return platform.startsWith("xcb");
+    return !qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
 int millisecondsUntil(Clock::time_point moment)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(moment - Clock::now()).count();
@@ -39,7 +51,10 @@ int millisecondsUntil(Clock::time_point moment)
 
 } // namespace
 
-bool X11DisplayWait::untilAnswered(const std::string& display, std::chrono::milliseconds interval)
+namespace {
+
+// True once `display` takes a client; false when a signal said to end first.
+bool untilAnswered(const std::string& display, std::chrono::milliseconds interval)
 {
     sigset_t ending;
     sigemptyset(&ending);
@@ -104,4 +119,15 @@ bool X11DisplayWait::untilAnswered(const std::string& display, std::chrono::mill
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return answered;
+}
+
+} // namespace
+
+bool X11DisplayWait::beforeQt(std::span<const std::string_view> arguments, std::chrono::milliseconds interval)
+{
+    // Without a name Qt has nothing to wait for either, and says so itself.
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty() || !qtUsesXcb(arguments))
+        return true;
+    return untilAnswered(display.toStdString(), interval);
 }

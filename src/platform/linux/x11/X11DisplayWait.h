@@ -1,7 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <string>
+#include <span>
+#include <string_view>
 
 // Waits, before Qt starts, for the X display that Qt's xcb platform is about
 // to connect to and would end the program without: an autostarted Brisko can
@@ -14,7 +15,10 @@
 // the two signals while it waits, so that they come to it).
 namespace X11DisplayWait {
 
-// True once `display` takes a client; false when a signal said to end first.
-bool untilAnswered(const std::string& display, std::chrono::milliseconds interval);
+// Waits for $DISPLAY when Qt is to show the windows through its xcb platform
+// (the default without a Wayland desktop, unless the program's arguments or
+// QT_QPA_PLATFORM name another), and true at once otherwise; false when a
+// signal said to end first.
+bool beforeQt(std::span<const std::string_view> arguments, std::chrono::milliseconds interval);
 
 } // namespace X11DisplayWait
