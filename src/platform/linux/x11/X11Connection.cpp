@@ -38,10 +38,10 @@ X11Connection::X11Connection(QObject* parent, std::chrono::milliseconds openBudg
     connect(&openDeadline, &QTimer::timeout, this, &X11Connection::giveUpOpening);
     soon.setSingleShot(true);
     soon.setInterval(0);
+    connect(&soon, &QTimer::timeout, this, &X11Connection::dispatch);
     probeLater.setSingleShot(true);
     probeLater.setInterval(replyBudget);
     connect(&probeLater, &QTimer::timeout, this, &X11Connection::probe);
-    connect(&soon, &QTimer::timeout, this, &X11Connection::dispatch);
     // Nothing names a display that could come later.
     if (displayName.empty()) {
         qCWarning(lcDisplay) << "Brisko: no X11 display ($DISPLAY is not set); scrubbing needs an X11 or XWayland session";
