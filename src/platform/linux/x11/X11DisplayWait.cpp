@@ -2,11 +2,14 @@
 
 #include "platform/linux/x11/X11ConnectAttempt.h"
 
+#include <QByteArray>
 #include <QLoggingCategory>
+#include <QString>
 
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
