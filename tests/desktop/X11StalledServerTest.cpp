@@ -297,6 +297,8 @@ void X11StalledServerTest::frontApplicationStandsUntilTheServerAnswers()
         // server stops; reading what it names runs out of time.
         desktop.activate(editor);
         desktop.sync();
+        pollfd notified{xcb_get_file_descriptor(connection.get()), POLLIN, 0};
+        QCOMPARE(::poll(&notified, 1, 5000), 1);
         StoppedServer stopped(server);
         QTest::ignoreMessage(QtWarningMsg,
                              "Brisko: the X display does not answer; what it said last stands until it does");
