@@ -15,25 +15,8 @@ standin=$2
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 source "$(dirname "$0")/../support/standins.sh"
+source "$(dirname "$0")/../support/free-display.sh"
 late=5
-
-# A display number nothing answers on yet, and that nobody takes meanwhile:
-# one a server of ours just held, far above those picked as the lowest free.
-free_display() {
-  local fifo="$work/displayfd" number= xvfb
-  rm -f "$fifo" && mkfifo "$fifo"
-  for attempt in 1 2 3 4 5; do
-    Xvfb ":$(( 600 + RANDOM % 300 ))" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    xvfb=$!
-    read -r number <"$fifo" || true
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    [ -n "$number" ] && break
-  done
-  [ -n "$number" ] || fail "no free display number after $attempt tries"
-  rm -f "/tmp/.X11-unix/X$number" "/tmp/.X$number-lock"
-  echo "$number"
-}
 
 logged() { grep -q -- "$1" "$log"; }
 resolve_in_front() { logged 'front application: com\.blackmagic-design\.DaVinciResolve'; }
@@ -41,6 +24,7 @@ resolve_in_front() { logged 'front application: com\.blackmagic-design\.DaVinciR
 for way in x11 offscreen ended; do
   : > "$log"
   number=$(free_display)
+  [ -n "$number" ] || fail "no free display number"
   export DISPLAY=":$number"
   platform=xcb
   [ "$way" = offscreen ] && platform=offscreen
@@ -64,11 +48,7 @@ for way in x11 offscreen ended; do
     continue
   fi
 
-  rm -f "$work/up" && mkfifo "$work/up"
-  Xvfb "$DISPLAY" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/up" >/dev/null 2>&1 &
-  xvfb=$!
-  pids+=("$xvfb")
-  read -r _ <"$work/up" || fail "$way: the display did not come up"
+  start_display
   [ "$way" = offscreen ] && settle logged 'the X display is up'
   start_standin "resolve-$way" "$standin"
   settle resolve_in_front
