@@ -15,7 +15,8 @@ int main(int argc, char** argv)
     if (const auto status = SelfTest::runIfRequested(arguments, std::cout))
         return *status;
 
-    prepareDesktopPlatform();
+    if (!prepareDesktopPlatform(arguments))
+        return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisko"));
     QApplication::setOrganizationName(QStringLiteral("Brisko"));

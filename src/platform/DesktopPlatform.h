@@ -14,6 +14,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string_view>
 
 // Everything Brisko needs from the desktop it runs on, made by the one backend
 // chosen when Brisko is built (src/platform/<name>/ defines
@@ -66,7 +68,9 @@ public:
 };
 
 // Settles, before Qt starts, what only the platform knows about how Brisko's
-// own windows are best shown. Called first thing in main.
-void prepareDesktopPlatform();
+// own windows are best shown, and waits for what Qt cannot start without.
+// Called first thing in main with the program's arguments; false when the
+// program was asked to end before that was there.
+bool prepareDesktopPlatform(std::span<const std::string_view> arguments);
 
 std::unique_ptr<DesktopPlatform> createDesktopPlatform(DesktopPlatform::Hooks hooks);

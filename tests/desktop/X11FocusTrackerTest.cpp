@@ -92,7 +92,7 @@ private slots:
     void init()
     {
         connection = std::make_unique<X11Connection>();
-        QVERIFY(connection->isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(connection->isConnected(), 5000);
         tracker = std::make_unique<X11FocusTracker>(*connection);
         seen.clear();
         tracker->observeActivations([this](const std::optional<RunningApplication>& app) { seen.push_back(app); });
@@ -112,7 +112,6 @@ private slots:
     void processIsTheOneTheServerKnowsNotTheClaim();
     void windowOfTheWindowManagerIsNothingInFront();
     void modifiersFollowTheKeyboard();
-    void noDisplayMeansNoConnection();
 
 private:
     std::optional<RunningApplication> last() const { return seen.empty() ? std::nullopt : seen.back(); }
@@ -280,15 +279,6 @@ void X11FocusTrackerTest::modifiersFollowTheKeyboard()
     QVERIFY2(!modifiers->held(), "Caps Lock is not a modifier that stops scrubbing");
     desktop.key(capsLock, true);
     desktop.key(capsLock, false);
-}
-
-void X11FocusTrackerTest::noDisplayMeansNoConnection()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    qputenv("DISPLAY", ":999999");
-    X11Connection none;
-    qputenv("DISPLAY", display);
-    QVERIFY(!none.isConnected());
 }
 
 QTEST_GUILESS_MAIN(X11FocusTrackerTest)

@@ -13,6 +13,7 @@
 #include "platform/linux/modifiers/ModifierServiceClient.h"
 #include "platform/linux/session/TerminationSignals.h"
 #include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11DisplayWait.h"
 #include "platform/linux/x11/X11FocusTracker.h"
 #include "platform/linux/x11/X11ModifierTracker.h"
 #include "platform/linux/x11/X11PointerWatcher.h"
@@ -38,7 +39,7 @@ QString describe(const std::optional<RunningApplication>& app)
 
 } // namespace
 
-void prepareDesktopPlatform()
+bool prepareDesktopPlatform(std::span<const std::string_view> arguments)
 {
     // On a Wayland desktop Brisko's own windows go through XWayland: there the
     // panel opens where the tray was clicked (Wayland lets no client place its
@@ -47,9 +48,15 @@ void prepareDesktopPlatform()
     // connection is one Brisko keeps anyway to know Resolve, an X11 client.
     // This outranks a desktop-wide QT_QPA_PLATFORM, which is meant for
     // applications' windows; "-platform" on the command line still wins. An
-    // XWayland that turns Brisko away leaves the Wayland panel.
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
+    // XWayland that turns Brisko away, or is not up yet, leaves the Wayland
+    // panel; Brisko's own connection takes the display up once it answers.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+        return true;
+    }
+    // An X11 session's Brisko started before its display would be ended by
+    // Qt at once; it waits instead, as the session is on its way.
+    return X11DisplayWait::beforeQt(arguments, X11Connection::retryInterval);
 }
 
 std::unique_ptr<DesktopPlatform> createDesktopPlatform(DesktopPlatform::Hooks hooks)
@@ -64,14 +71,9 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     , pointerWatcher(std::make_unique<X11PointerWatcher>())
     , tray(*x11)
 {
-    std::shared_ptr<X11FocusTracker> x11Focus;
-    if (x11->isConnected()) {
-        x11Focus = std::make_shared<X11FocusTracker>(*x11);
-        modifierTracker = std::make_unique<X11ModifierTracker>(*x11, modifiers);
-    } else if (!waylandSession) {
-        qCWarning(lcPlatform) << "Brisko: no X11 display; scrubbing needs an X11 or XWayland session";
-    }
-    front = std::make_shared<FocusCombiner>(std::move(x11Focus));
+    // Made whether or not the display answers yet: they subscribe when it does.
+    front = std::make_shared<FocusCombiner>(std::make_shared<X11FocusTracker>(*x11));
+    modifierTracker = std::make_unique<X11ModifierTracker>(*x11, modifiers);
     front->observeActivations([](const std::optional<RunningApplication>& app) {
         qCInfo(lcFocus).noquote() << "front application:" << describe(app);
     });

@@ -38,13 +38,15 @@ void TrayDetection::watch(std::function<void()> appeared)
         QObject::connect(watcher.get(), &QDBusServiceWatcher::serviceRegistered, watcher.get(),
                          [once] { QTimer::singleShot(0, once); });
     }
-    if (x11.isConnected()) {
-        poll = std::make_unique<QTimer>();
-        poll->setInterval(lookInterval);
-        QObject::connect(poll.get(), &QTimer::timeout, poll.get(), [this, once] {
-            if (x11.selectionOwned(xembedTraySelection))
-                QTimer::singleShot(0, once);
-        });
-        poll->start();
-    }
+    // An XEmbed tray is looked for whether or not the display is there yet,
+    // and at once when it comes: Brisko may start before either.
+    auto look = [this, once] {
+        if (x11.selectionOwned(xembedTraySelection))
+            QTimer::singleShot(0, once);
+    };
+    poll = std::make_unique<QTimer>();
+    poll->setInterval(lookInterval);
+    QObject::connect(poll.get(), &QTimer::timeout, poll.get(), look);
+    QObject::connect(&x11, &X11Connection::connected, poll.get(), look);
+    poll->start();
 }

@@ -11,7 +11,8 @@ class X11Connection;
 
 // Whether a tray is there to hold Brisko's icon, and word when one comes: a
 // D-Bus tray registers its watcher on the session bus; an XEmbed tray takes
-// the screen's tray selection.
+// the screen's tray selection. While the display does not answer (not there
+// yet, lost, stalled) no XEmbed tray is seen, and it is looked for again.
 //
 // Threading: main thread only. The X11 connection outlives it.
 class TrayDetection {

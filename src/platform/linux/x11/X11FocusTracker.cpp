@@ -1,18 +1,25 @@
 #include "platform/linux/x11/X11FocusTracker.h"
 
+#include "platform/linux/x11/X11Question.h"
 #include "platform/linux/x11/XcbReply.h"
 
-#include <cstdlib>
-#include <memory>
+#include <cstring>
 
 namespace {
 
 using PropertyReply = XcbReply<xcb_get_property_reply_t>;
+using AtomReply = XcbReply<xcb_intern_atom_reply_t>;
 
-PropertyReply property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom, xcb_atom_t type)
+PropertyReply property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom, xcb_atom_t type,
+                       X11Question& question)
 {
-    return PropertyReply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom, type, 0, 1024), nullptr));
+    return PropertyReply(static_cast<xcb_get_property_reply_t*>(
+        question(xcb_get_property(connection, 0, window, atom, type, 0, 1024).sequence)));
+}
+
+unsigned int internAtom(xcb_connection_t* connection, const char* name)
+{
+    return xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name).sequence;
 }
 
 } // namespace
@@ -26,24 +33,41 @@ X11FocusTracker::X11FocusTracker(X11Connection& x11)
     connection.onEvent([this](const xcb_generic_event_t& event) { handle(event); });
     whenLost = QObject::connect(&connection, &X11Connection::lost, [this] { forget(); });
     whenBack = QObject::connect(&connection, &X11Connection::connected, [this] { subscribe(); });
-    subscribe();
+    // What changed while the server kept quiet is read afresh, as on a new
+    // connection.
+    whenAnswering = QObject::connect(&connection, &X11Connection::answering, [this] { subscribe(); });
+    if (connection.isConnected())
+        subscribe();
 }
 
 X11FocusTracker::~X11FocusTracker()
 {
     QObject::disconnect(whenLost);
     QObject::disconnect(whenBack);
+    QObject::disconnect(whenAnswering);
 }
 
 void X11FocusTracker::subscribe()
 {
-    activeWindowAtom = connection.atom("_NET_ACTIVE_WINDOW");
-    windowManagerCheckAtom = connection.atom("_NET_SUPPORTING_WM_CHECK");
-    process.emplace(connection.get());
+    X11Question question(connection);
+    if (!question.mayAsk())
+        return;
+    xcb_connection_t* c = connection.get();
+    const unsigned int activeRequest = internAtom(c, "_NET_ACTIVE_WINDOW");
+    const unsigned int checkRequest = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    X11WindowProcess learnt(c, question);
+    const AtomReply activeName{static_cast<xcb_intern_atom_reply_t*>(question(activeRequest))};
+    const AtomReply checkName{static_cast<xcb_intern_atom_reply_t*>(question(checkRequest))};
+    // Unanswered, it is asked again when the server answers.
+    if (!question.answered() || !activeName || !checkName)
+        return;
+    activeWindowAtom = activeName->atom;
+    windowManagerCheckAtom = checkName->atom;
+    process.emplace(learnt);
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_change_window_attributes(c, connection.root(), XCB_CW_EVENT_MASK, &mask);
     windowManagerChanged = true;
-    refresh();
+    refresh(question);
 }
 
 void X11FocusTracker::forget()
@@ -70,7 +94,7 @@ void X11FocusTracker::observeActivations(Observer observer)
 
 void X11FocusTracker::handle(const xcb_generic_event_t& event)
 {
-    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+    if (!process || (event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     const bool activeChanged = notify.window == connection.root() && notify.atom == activeWindowAtom;
@@ -85,19 +109,23 @@ void X11FocusTracker::handle(const xcb_generic_event_t& event)
         settling.start();
 }
 
-xcb_window_t X11FocusTracker::readRootWindow(xcb_atom_t atom) const
+xcb_window_t X11FocusTracker::readRootWindow(xcb_atom_t atom, X11Question& question) const
 {
-    const PropertyReply reply = property(connection.get(), connection.root(), atom, XCB_ATOM_WINDOW);
+    const PropertyReply reply = property(connection.get(), connection.root(), atom, XCB_ATOM_WINDOW, question);
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return XCB_NONE;
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
-void X11FocusTracker::readWindowManager()
+void X11FocusTracker::readWindowManager(X11Question& question)
 {
+    const xcb_window_t check = readRootWindow(windowManagerCheckAtom, question);
+    const std::uint32_t pid = check == XCB_NONE ? 0 : process->of(check, question);
+    // Left to be read again with the next answer.
+    if (!question.answered())
+        return;
     windowManagerChanged = false;
-    const xcb_window_t check = readRootWindow(windowManagerCheckAtom);
-    windowManagerPid = check == XCB_NONE ? 0 : process->of(check);
+    windowManagerPid = pid;
 }
 
 void X11FocusTracker::follow(xcb_window_t window)
@@ -112,21 +140,22 @@ void X11FocusTracker::follow(xcb_window_t window)
         xcb_change_window_attributes(connection.get(), active, XCB_CW_EVENT_MASK, &none);
     if (window != XCB_NONE)
         xcb_change_window_attributes(connection.get(), window, XCB_CW_EVENT_MASK, &watch);
+    // Sent now, in the question's room: a class set soon after must be seen.
+    xcb_flush(connection.get());
     active = window;
 }
 
-std::optional<RunningApplication> X11FocusTracker::describe(xcb_window_t window)
+X11FocusTracker::Reading X11FocusTracker::describe(xcb_window_t window, X11Question& question) const
 {
-    identity.reset();
     if (window == XCB_NONE)
-        return std::nullopt;
+        return {};
 
     // A window without WM_CLASS is still told by its process (a Resolve
     // without a class is still Resolve), unless that is the window manager's.
     // A window that went away before it could be read is nothing.
-    const PropertyReply reply = property(connection.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    const PropertyReply reply = property(connection.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, question);
     if (!reply)
-        return std::nullopt;
+        return {};
     LinuxAppIdentity found;
     const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
     const std::string both(text, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
@@ -134,22 +163,36 @@ std::optional<RunningApplication> X11FocusTracker::describe(xcb_window_t window)
     found.wmInstance = both.substr(0, split);
     if (split != std::string::npos)
         found.wmClass = std::string(both.c_str() + split + 1);
-    const std::uint32_t pid = process->of(window);
+    const std::uint32_t pid = process->of(window, question);
     if (pid != 0 && pid == windowManagerPid)
-        return std::nullopt;
+        return {};
     found.readProcess(pid);
-    identity = found;
-    return RunningApplication{found.bundleIdentifier(), static_cast<std::int32_t>(pid)};
+    return {RunningApplication{found.bundleIdentifier(), static_cast<std::int32_t>(pid)}, found};
 }
 
 void X11FocusTracker::refresh()
 {
+    X11Question question(connection);
+    refresh(question);
+}
+
+void X11FocusTracker::refresh(X11Question& question)
+{
+    // Without an answer the last one stands: the front application a stalled
+    // server last named is still the best guess, and answering() brings the
+    // truth. Nothing half-read is published.
+    if (!process || !question.mayAsk())
+        return;
     if (windowManagerChanged)
-        readWindowManager();
-    const xcb_window_t window = readRootWindow(activeWindowAtom);
+        readWindowManager(question);
+    const xcb_window_t window = readRootWindow(activeWindowAtom, question);
+    const Reading now = describe(window, question);
+    if (!question.answered())
+        return;
     const bool switched = window != active;
     follow(window);
-    publish(describe(window), switched);
+    identity = now.identity;
+    publish(now.app, switched);
 }
 
 void X11FocusTracker::publish(std::optional<RunningApplication> now, bool switched)

@@ -22,9 +22,13 @@
 // window managers name no window for a moment between two (KWin, ~2 ms), and
 // that moment must not reach the worker as "nothing in front". While the
 // display is lost there is no front application; when it is back the tracker
-// subscribes again.
+// subscribes again. A server that does not answer in time (stalled) leaves
+// the last answer standing, since nothing it says can have changed it; once
+// it answers again everything is read afresh, as on a new connection.
 //
 // Threading: main thread only.
+class X11Question;
+
 class X11FocusTracker : public X11FocusSource {
 public:
     static constexpr std::chrono::milliseconds settleTime{30};
@@ -40,14 +44,21 @@ public:
     std::optional<LinuxAppIdentity> activeIdentity() const override { return identity; }
 
 private:
+    // An application in front, and who its window is.
+    struct Reading {
+        std::optional<RunningApplication> app;
+        std::optional<LinuxAppIdentity> identity;
+    };
+
     void subscribe();
     void forget();
     void handle(const xcb_generic_event_t& event);
     void refresh();
+    void refresh(X11Question& question);
     void publish(std::optional<RunningApplication> now, bool switched);
-    xcb_window_t readRootWindow(xcb_atom_t atom) const;
-    void readWindowManager();
-    std::optional<RunningApplication> describe(xcb_window_t window);
+    xcb_window_t readRootWindow(xcb_atom_t atom, X11Question& question) const;
+    void readWindowManager(X11Question& question);
+    Reading describe(xcb_window_t window, X11Question& question) const;
     void follow(xcb_window_t window);
 
     X11Connection& connection;
@@ -65,4 +76,5 @@ private:
     QTimer settling;
     QMetaObject::Connection whenLost;
     QMetaObject::Connection whenBack;
+    QMetaObject::Connection whenAnswering;
 };

@@ -1,13 +1,14 @@
 #include "platform/linux/x11/X11ModifierTracker.h"
 
+#include "platform/linux/x11/X11Question.h"
+#include "platform/linux/x11/XcbReply.h"
+
 // xkb.h names a field "explicit", which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
 
 #include <QLoggingCategory>
-
-#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcKeyboard, "brisko.keyboard", QtWarningMsg)
 
@@ -35,38 +36,52 @@ X11ModifierTracker::X11ModifierTracker(X11Connection& x11, std::shared_ptr<Modif
     connection.onEvent([this](const xcb_generic_event_t& event) { handle(event); });
     whenLost = QObject::connect(&connection, &X11Connection::lost, [this] { forget(); });
     whenBack = QObject::connect(&connection, &X11Connection::connected, [this] { subscribe(); });
-    subscribe();
+    // Keys pressed or let go while the server kept quiet are read afresh.
+    whenAnswering = QObject::connect(&connection, &X11Connection::answering, [this] { subscribe(); });
+    if (connection.isConnected())
+        subscribe();
 }
 
 X11ModifierTracker::~X11ModifierTracker()
 {
     QObject::disconnect(whenLost);
     QObject::disconnect(whenBack);
+    QObject::disconnect(whenAnswering);
 }
 
 void X11ModifierTracker::subscribe()
 {
+    X11Question question(connection);
+    if (!question.mayAsk())
+        return;
     xcb_connection_t* c = connection.get();
+    // Known without a round trip on a connection opened by X11ConnectAttempt.
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xkb_id);
     if (!extension || !extension->present)
         return;
-    auto* version = xcb_xkb_use_extension_reply(
-        c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
-    const bool supported = version && version->supported;
-    std::free(version);
-    if (!supported)
-        return;
-    xkbEvent = extension->first_event;
-    modifiers->setTracking(true);
-
+    // All in one round trip: the server takes them in order, and state
+    // notifications only count once the version is known to be supported.
+    const unsigned int versionRequest = xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence;
     const std::uint16_t parts = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH;
     xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
                           XCB_XKB_EVENT_TYPE_STATE_NOTIFY, parts, parts, nullptr);
-    if (auto* state = xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
-        publish(*modifiers, counts(static_cast<std::uint32_t>(state->baseMods | state->latchedMods)));
-        std::free(state);
+    const unsigned int stateRequest = xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD).sequence;
+    const XcbReply<xcb_xkb_use_extension_reply_t> version{
+        static_cast<xcb_xkb_use_extension_reply_t*>(question(versionRequest))};
+    const XcbReply<xcb_xkb_get_state_reply_t> state{static_cast<xcb_xkb_get_state_reply_t*>(question(stateRequest))};
+    // Unanswered, the modifiers stay as last known: a stalled server tells
+    // of no key, and answering() asks again.
+    if (!question.answered())
+        return;
+    if (!version || !version->supported) {
+        xkbEvent = 0;
+        modifiers->setTracking(false);
+        return;
     }
-    xcb_flush(c);
+    xkbEvent = extension->first_event;
+    modifiers->setTracking(true);
+    if (state)
+        publish(*modifiers, counts(static_cast<std::uint32_t>(state->baseMods | state->latchedMods)));
 }
 
 void X11ModifierTracker::forget()

@@ -9,7 +9,8 @@
 // notifications): Shift, Control, Alt (Mod1) or Super (Mod4) held or latched.
 // Caps Lock and Num Lock do not count. Never reads keyboard devices. While the
 // display is lost nothing reads as held; when it is back the tracker subscribes
-// again.
+// again. A server that does not answer in time leaves the modifiers as last
+// known, and is asked again once it answers.
 //
 // Threading: main thread; the tap thread only reads the ModifierSource.
 class X11ModifierTracker {
@@ -36,4 +37,5 @@ private:
     std::uint8_t xkbEvent = 0;
     QMetaObject::Connection whenLost;
     QMetaObject::Connection whenBack;
+    QMetaObject::Connection whenAnswering;
 };

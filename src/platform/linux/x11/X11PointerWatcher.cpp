@@ -3,6 +3,7 @@
 #include "platform/linux/x11/X11ReplyDeadline.h"
 #include "platform/linux/x11/X11WindowProcess.h"
 #include "platform/linux/x11/XcbReply.h"
+#include "platform/linux/x11/XcbRoom.h"
 
 #include <xcb/xinput.h>
 
@@ -89,14 +90,6 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
     const XcbReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr)};
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// Whether the server still takes requests: a socket it has stopped reading
-// fills up, and xcb would then wait to write.
-bool hasRoom(xcb_connection_t* connection)
-{
-    pollfd socket{xcb_get_file_descriptor(connection), POLLOUT, 0};
-    return ::poll(&socket, 1, 0) == 1 && (socket.revents & POLLOUT) != 0;
 }
 
 // One connection to the display, opened and used on the watcher's thread.

@@ -30,6 +30,7 @@ void* X11ReplyDeadline::operator()(unsigned int sequence)
         }
         const auto left = end - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) {
+            ranOut = true;
             xcb_discard_reply(connection, sequence);
             return nullptr;
         }

@@ -15,11 +15,11 @@ public:
 
     // The reply (the caller frees it), or nullptr.
     void* operator()(unsigned int sequence);
-    // Whether the moment has passed: a null reply then may mean "too late"
-    // rather than an error.
-    bool expired() const { return std::chrono::steady_clock::now() >= end; }
+    // Whether a reply was given up because its time ran out.
+    bool expired() const { return ranOut; }
 
 private:
     xcb_connection_t* connection;
     std::chrono::steady_clock::time_point end;
+    bool ranOut = false;
 };

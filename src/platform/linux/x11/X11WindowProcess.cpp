@@ -33,18 +33,30 @@ std::uint32_t claimedPid(const xcb_get_property_reply_t& reply)
 } // namespace
 
 X11WindowProcess::X11WindowProcess(xcb_connection_t* c)
+    : X11WindowProcess(c, [c](unsigned int sequence) {
+        xcb_generic_error_t* error = nullptr;
+        void* reply = xcb_wait_for_reply(c, sequence, &error);
+        std::free(error);
+        return reply;
+    })
+{
+}
+
+X11WindowProcess::X11WindowProcess(xcb_connection_t* c, AwaitReply await)
     : connection(c)
 {
     constexpr char name[] = "_NET_WM_PID";
-    const xcb_intern_atom_cookie_t atom = xcb_intern_atom(connection, 0, sizeof name - 1, name);
-    xcb_prefetch_extension_data(connection, &xcb_res_id);
-    if (const XcbReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection, atom, nullptr)})
-        wmPid = reply->atom;
+    const unsigned int atomRequest = xcb_intern_atom(connection, 0, sizeof name - 1, name).sequence;
+    // Known without a round trip on a connection opened by X11ConnectAttempt.
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_res_id);
-    if (!extension || !extension->present)
+    const unsigned int versionRequest =
+        extension && extension->present ? xcb_res_query_version(connection, 1, 2).sequence : 0;
+    if (const XcbReply<xcb_intern_atom_reply_t> reply{static_cast<xcb_intern_atom_reply_t*>(await(atomRequest))})
+        wmPid = reply->atom;
+    if (versionRequest == 0)
         return;
     const XcbReply<xcb_res_query_version_reply_t> version{
-        xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr)};
+        static_cast<xcb_res_query_version_reply_t*>(await(versionRequest))};
     clientIds = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
 }
 
@@ -68,14 +80,4 @@ std::uint32_t X11WindowProcess::of(xcb_window_t window, AwaitReply await) const
     }
     const XcbReply<xcb_get_property_reply_t> claim{static_cast<xcb_get_property_reply_t*>(await(claimRequest))};
     return claim ? claimedPid(*claim) : 0;
-}
-
-std::uint32_t X11WindowProcess::of(xcb_window_t window) const
-{
-    return of(window, [this](unsigned int sequence) {
-        xcb_generic_error_t* error = nullptr;
-        void* reply = xcb_wait_for_reply(connection, sequence, &error);
-        std::free(error);
-        return reply;
-    });
 }

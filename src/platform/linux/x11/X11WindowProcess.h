@@ -22,8 +22,11 @@ public:
     // request given up is discarded, so its late reply is not kept.
     using AwaitReply = FunctionRef<void*(unsigned int sequence)>;
 
-    // Learns, with round trips, whether the server answers X-Resource's client
-    // ids (version 1.2) and what _NET_WM_PID is called there.
+    // Learns, with round trips waited for through `await`, whether the server
+    // answers X-Resource's client ids (version 1.2) and what _NET_WM_PID is
+    // called there.
+    X11WindowProcess(xcb_connection_t* connection, AwaitReply await);
+    // The same, waiting as long as the server takes.
     explicit X11WindowProcess(xcb_connection_t* connection);
 
     xcb_atom_t wmPidAtom() const { return wmPid; }
@@ -31,8 +34,6 @@ public:
 
     // Asks both ways at once, then waits through `await`.
     std::uint32_t of(xcb_window_t window, AwaitReply await) const;
-    // Waits as long as the server takes.
-    std::uint32_t of(xcb_window_t window) const;
 
 private:
     xcb_connection_t* connection;
