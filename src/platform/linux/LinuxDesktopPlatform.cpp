@@ -78,8 +78,11 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
         qCInfo(lcFocus) << "no focus report from the compositor yet: only X11 windows are seen";
 
     LinuxEventServices::Options options;
-    heldModifiers = std::make_shared<FrontModifiers>(modifiers, std::vector<std::shared_ptr<HeldModifiers>>{},
-                                                     front->frontIsX11Window(), waylandSession);
+    std::vector<std::shared_ptr<HeldModifiers>> everyWindow;
+    if (std::shared_ptr<HeldModifiers> compositorModifiers = chooseCompositorModifiers())
+        everyWindow.push_back(std::move(compositorModifiers));
+    heldModifiers = std::make_shared<FrontModifiers>(modifiers, std::move(everyWindow), front->frontIsX11Window(),
+                                                     waylandSession);
     options.modifiers = heldModifiers;
     // A scroll addressed to a window of another process than the front one
     // passes. The display's watcher is made even without a display now: it

@@ -2,6 +2,7 @@
 
 #include "platform/linux/compositor/GnomeShellExtensionFocusSource.h"
 #include "platform/linux/compositor/HyprlandSocketFocusSource.h"
+#include "platform/linux/compositor/KWinKeystateModifiers.h"
 #include "platform/linux/compositor/KWinScriptFocusSource.h"
 #include "platform/linux/compositor/WlrootsToplevelFocusSource.h"
 
@@ -16,6 +17,13 @@ bool onSessionBus(const char* name)
     return bus.isConnected() && bus.interface()->isServiceRegistered(QString::fromLatin1(name));
 }
 
+// KWin is the compositor when nothing before it in the order is.
+bool onKWin()
+{
+    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !HyprlandSocketFocusSource::socketFolderFromEnvironment()
+        && onSessionBus(KWinScriptFocusSource::compositorName);
+}
+
 } // namespace
 
 std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource()
@@ -24,12 +32,19 @@ std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource()
         return nullptr;
     if (const std::optional<QString> folder = HyprlandSocketFocusSource::socketFolderFromEnvironment())
         return std::make_unique<HyprlandSocketFocusSource>(*folder);
-    if (onSessionBus(KWinScriptFocusSource::compositorName))
+    if (onKWin())
         return std::make_unique<KWinScriptFocusSource>();
     // Live only once Brisko's extension answers; until then XWayland tells.
     if (onSessionBus(GnomeShellExtensionFocusSource::compositorName))
         return std::make_unique<GnomeShellExtensionFocusSource>();
     if (WlrootsToplevelFocusSource::offered())
         return std::make_unique<WlrootsToplevelFocusSource>();
+    return nullptr;
+}
+
+std::shared_ptr<HeldModifiers> chooseCompositorModifiers()
+{
+    if (onKWin())
+        return std::make_shared<KWinKeystateModifiers>();
     return nullptr;
 }

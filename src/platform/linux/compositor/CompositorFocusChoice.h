@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/compositor/CompositorFocusSource.h"
+#include "platform/linux/input/HeldModifiers.h"
 
 #include <memory>
 
@@ -9,3 +10,8 @@
 // socket, KWin or GNOME Shell on the session bus, the wlroots protocol in the
 // compositor's registry. Nothing when none is there; XWayland alone then tells.
 std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource();
+
+// The compositor's own word on the held modifiers, over every window, from the
+// same compositor the focus is chosen from: KWin's keyboard state. Nothing on
+// the others, which tell no such thing.
+std::shared_ptr<HeldModifiers> chooseCompositorModifiers();
