@@ -26,6 +26,8 @@ ensure_x11_socket_folder
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 source "$(dirname "$0")/../support/focus-e2e-common.sh"
+# Brisko's log tells the held modifiers too.
+brisko_log_rules="brisko.focus=true;brisko.keyboard.info=true"
 source "$(dirname "$0")/../support/front-follows.sh"
 log="$work/probe.log"
 
@@ -109,18 +111,38 @@ for (var i = 0; i < windows.length; ++i) {
 }
 # The pointer, moved through KWin's fake input: a line X Y to fake_pointer,
 # which says when it sent it.
+# Started again once KWin is: the old one's input closes, and it ends.
 start_fake_pointer() {
+  rm -f "$work/pointer.in" "$work/pointer.out"
+  moves=0
+  keys=0
   mkfifo "$work/pointer.in"
   "$fake_pointer" < "$work/pointer.in" > "$work/pointer.out" 2>&1 &
   pids+=($!)
   exec 7<>"$work/pointer.in"
   settle grep -q '^ready' "$work/pointer.out"
 }
-moves=0
 move_pointer() {
   moves=$((moves + 1))
   echo "$1 $2" >&7
   settle eval '[ "$(grep -c "^moved" "$work/pointer.out")" -ge '"$moves"' ]'
+}
+# hold_key NAME CODE STATE HELD: the key pressed (1) or released (0) through
+# KWin's fake input, and Brisko's witness of KWin's keyboard state tells HELD
+# (true, false); the time from the key to Brisko's line goes to latency.txt.
+held_lines() { grep -c "modifiers held: .* (KWin's keyboard state)" "$brisko_log" || true; }
+hold_key() {
+  local before sent line
+  before=$(held_lines)
+  keys=$((keys + 1))
+  echo "key $2 $3" >&7
+  settle eval '[ "$(grep -c "^keyed" "$work/pointer.out")" -ge '"$keys"' ]'
+  sent=$(grep '^keyed' "$work/pointer.out" | tail -n 1 | cut -d' ' -f4)
+  settle eval '[ "$(held_lines)" -gt '"$before"' ]'
+  line=$(grep "modifiers held: .* (KWin's keyboard state)" "$brisko_log" | tail -n +"$((before + 1))" | head -n 1)
+  grep -q "modifiers held: $4 " <<<"$line" || fail "$1 key $3: Brisko's witness said: $line"
+  printf '%-40s %4d ms after the key\n' "$1 $( [ "$3" = 1 ] && echo pressed || echo released):" \
+    $(( $(line_ms "$line") - sent )) | tee -a "$work/latency.txt"
 }
 pointer_lines() { grep -c ' pointer ' "$log" || true; }
 pointer_is() { [ "$(grep ' pointer ' "$log" | tail -n 1 | cut -d' ' -f3)" = "$1" ]; }
@@ -325,6 +347,30 @@ kill "$probe_pid"
 settle eval '! name_owned org.brisko.Brisko'
 close_standin resolve-again
 brisko_follows_the_compositor "$resolve_class"
+
+# KWin's own keyboard state: Alt, then Shift, held through KWin's fake input
+# with a native window in front, where XWayland sees no key; Brisko's witness
+# of every window tells each held and released. KWin 5 names only the locks:
+# the witness says it cannot tell.
+case $kwin_version in
+  "KWin version: 5."*)
+    settle grep -q "KWin's keyboard state (version [0-4]) names no held modifiers" "$brisko_log"
+    step "Brisko: KWin 5's keyboard state names no held modifiers"
+    ;;
+  *)
+    settle grep -q "following the held modifiers through KWin's keyboard state" "$brisko_log"
+    nudge="activate_class org.brisko.TestWindow" expect_front "a Wayland window for the keys" other \
+      start_standin keys-native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
+    start_fake_pointer
+    for key in "Alt 56" "Shift 42"; do
+      read -r name code <<<"$key"
+      hold_key "$name" "$code" 1 true
+      hold_key "$name" "$code" 0 false
+    done
+    close_standin keys-native
+    step "Brisko: Alt, then Shift, held and released in KWin's keyboard state"
+    ;;
+esac
 
 # KWin drops the script under Brisko: Brisko says why, loads it again, and
 # follows the focus again.
