@@ -348,30 +348,6 @@ settle eval '! name_owned org.brisko.Brisko'
 close_standin resolve-again
 brisko_follows_the_compositor "$resolve_class"
 
-# KWin's own keyboard state: Alt, then Shift, held through KWin's fake input
-# with a native window in front, where XWayland sees no key; Brisko's witness
-# of every window tells each held and released. KWin 5 names only the locks:
-# the witness says it cannot tell.
-case $kwin_version in
-  "KWin version: 5."*)
-    settle grep -q "KWin's keyboard state (version [0-4]) names no held modifiers" "$brisko_log"
-    step "Brisko: KWin 5's keyboard state names no held modifiers"
-    ;;
-  *)
-    settle grep -q "following the held modifiers through KWin's keyboard state" "$brisko_log"
-    nudge="activate_class org.brisko.TestWindow" expect_front "a Wayland window for the keys" other \
-      start_standin keys-native env QT_QPA_PLATFORM=wayland "$wayland_standin" org.brisko.TestWindow
-    start_fake_pointer
-    for key in "Alt 56" "Shift 42"; do
-      read -r name code <<<"$key"
-      hold_key "$name" "$code" 1 true
-      hold_key "$name" "$code" 0 false
-    done
-    close_standin keys-native
-    step "Brisko: Alt, then Shift, held and released in KWin's keyboard state"
-    ;;
-esac
-
 # KWin drops the script under Brisko: Brisko says why, loads it again, and
 # follows the focus again.
 brisko_lives() { grep -c "the compositor's focus reports are live" "$brisko_log" || true; }
@@ -427,6 +403,45 @@ nudge="activate_class $resolve_class" expect_front "Resolve, KWin going on" reso
 [ "$(grep -c "the compositor's focus reports stopped" "$brisko_log")" -eq "$stops" ] ||
   fail "the source went down while KWin was stopped"
 step "KWin going on: still live, the focus followed"
+
+# KWin's own keyboard state: Alt, then Shift, held through KWin's fake input
+# with a native window in front, where XWayland sees no key; Brisko's witness
+# of every window tells each held and released, and the panel does not call
+# them unseen. KWin 5 names only the locks: the witness says it cannot tell,
+# and so does the panel.
+unseen="Brisko cannot see Shift, Control, Alt or Super held over native Wayland windows"
+notices=$(grep -c "panel notice:" "$brisko_log" || true)
+shown=$(grep -c "panel shown" "$brisko_log" || true)
+gdbus call --session --timeout 2 -d org.brisko.Brisko -o /org/brisko/Brisko -m org.brisko.Brisko.ShowPanel >/dev/null
+settle eval '[ "$(grep -c "panel shown" "$brisko_log")" -gt '"$shown"' ]'
+case $kwin_version in
+  "KWin version: 5."*)
+    grep -q "KWin's keyboard state (version [0-4]) names no held modifiers" "$brisko_log" ||
+      fail "Brisko's witness of KWin's keyboard state did not say it cannot tell"
+    settle eval '[ "$(grep -c "panel notice:" "$brisko_log")" -gt '"$notices"' ]'
+    grep "panel notice:" "$brisko_log" | tail -n 1 | grep -qF "$unseen" ||
+      fail "the panel says: $(grep "panel notice:" "$brisko_log" | tail -n 1)"
+    click_icon
+    step "Brisko: KWin 5's keyboard state names no held modifiers, the panel says so"
+    ;;
+  *)
+    grep -q "following the held modifiers through KWin's keyboard state" "$brisko_log" ||
+      fail "Brisko does not follow KWin's keyboard state"
+    ! grep "panel notice:" "$brisko_log" | tail -n +"$((notices + 1))" | grep -qF "$unseen" ||
+      fail "the panel calls the held modifiers unseen"
+    click_icon
+    nudge="activate_class org.brisko.TestWindow" expect_front "a Wayland window for the keys" other \
+      activate_class org.brisko.TestWindow
+    start_fake_pointer
+    for key in "Alt 56" "Shift 42"; do
+      read -r name code <<<"$key"
+      hold_key "$name" "$code" 1 true
+      hold_key "$name" "$code" 0 false
+    done
+    nudge="activate_class $resolve_class" expect_front "Resolve, after the keys" resolve activate_class "$resolve_class"
+    step "Brisko: Alt, then Shift, held and released in KWin's keyboard state"
+    ;;
+esac
 
 # Dropped twice more: Brisko stays with XWayland's word, and its panel says
 # why. XWayland knows Resolve, and no native Wayland window.
