@@ -7,7 +7,6 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -65,6 +64,8 @@ struct KWinKeystateModifiers::Events {
 KWinKeystateModifiers::KWinKeystateModifiers(std::string display, QObject* parent)
     : QObject(parent)
     , displayName(std::move(display))
+    , connection({.dispatched = [this] { dispatched(); },
+                  .broken = [this] { lose("the connection to KWin's keyboard state broke"); }})
 {
     retryTimer.setInterval(retryInterval);
     connect(&retryTimer, &QTimer::timeout, this, &KWinKeystateModifiers::retry);
@@ -74,38 +75,25 @@ KWinKeystateModifiers::KWinKeystateModifiers(std::string display, QObject* paren
 
 KWinKeystateModifiers::~KWinKeystateModifiers()
 {
-    if (connection)
+    if (connection.display())
         close();
 }
 
 bool KWinKeystateModifiers::open()
 {
-    connection = wl_display_connect(displayName.empty() ? nullptr : displayName.c_str());
-    if (!connection)
+    if (!connection.open(displayName))
         return false;
-    registry = wl_display_get_registry(connection);
+    registry = wl_display_get_registry(connection.display());
     wl_registry_add_listener(registry, &Events::registryListener, this);
     // Every global is announced before this comes back.
-    globalsSync = wl_display_sync(connection);
+    globalsSync = wl_display_sync(connection.display());
     wl_callback_add_listener(globalsSync, &Events::globalsSyncListener, this);
-    const int fd = wl_display_get_fd(connection);
-    readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(readable.get(), &QSocketNotifier::activated, this, &KWinKeystateModifiers::dispatch);
-    writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    writable->setEnabled(false);
-    connect(writable.get(), &QSocketNotifier::activated, this, &KWinKeystateModifiers::flush);
-    flush();
+    connection.flush();
     return true;
 }
 
 void KWinKeystateModifiers::close()
 {
-    // Called from a notifier's own signal: both are silenced before the
-    // socket closes, and deleted once that signal has returned.
-    for (std::unique_ptr<QSocketNotifier>* notifier : {&readable, &writable}) {
-        (*notifier)->setEnabled(false);
-        notifier->release()->deleteLater();
-    }
     for (wl_callback** sync : {&globalsSync, &statesSync}) {
         if (*sync)
             wl_callback_destroy(std::exchange(*sync, nullptr));
@@ -113,7 +101,7 @@ void KWinKeystateModifiers::close()
     if (keystate)
         org_kde_kwin_keystate_destroy(std::exchange(keystate, nullptr));
     wl_registry_destroy(std::exchange(registry, nullptr));
-    wl_display_disconnect(std::exchange(connection, nullptr));
+    connection.close();
     offeredVersion = 0;
     unusable = false;
     // Keys released while the connection was away are never told: a
@@ -137,33 +125,12 @@ void KWinKeystateModifiers::retry()
         retryTimer.stop();
 }
 
-void KWinKeystateModifiers::dispatch()
+void KWinKeystateModifiers::dispatched()
 {
-    // Events already queued are dispatched before reading more, as libwayland
-    // asks; the notifier said data is waiting, so reading it does not block.
-    bool healthy = true;
-    while (healthy && wl_display_prepare_read(connection) != 0)
-        healthy = wl_display_dispatch_pending(connection) >= 0;
-    healthy = healthy && wl_display_read_events(connection) >= 0 && wl_display_dispatch_pending(connection) >= 0;
-    if (!healthy || wl_display_get_error(connection) != 0) {
-        lose("the connection to KWin's keyboard state broke");
-        return;
-    }
-    if (unusable) {
+    if (unusable)
         close();
-        return;
-    }
-    // Requests made while dispatching go out now.
-    flush();
-    if (telling.load(std::memory_order_relaxed))
+    else if (telling.load(std::memory_order_relaxed))
         publish(std::ranges::any_of(states, counts));
-}
-
-void KWinKeystateModifiers::flush()
-{
-    // A full socket takes the rest once it has room again.
-    const bool full = wl_display_flush(connection) < 0 && errno == EAGAIN;
-    writable->setEnabled(full);
 }
 
 void KWinKeystateModifiers::bindKeystate(wl_registry* globals, std::uint32_t name, std::uint32_t version)
@@ -176,7 +143,7 @@ void KWinKeystateModifiers::bindKeystate(wl_registry* globals, std::uint32_t nam
     org_kde_kwin_keystate_add_listener(keystate, &Events::keystateListener, this);
     // KWin answers with every key's state at once, and again on each change.
     org_kde_kwin_keystate_fetchStates(keystate);
-    statesSync = wl_display_sync(connection);
+    statesSync = wl_display_sync(connection.display());
     wl_callback_add_listener(statesSync, &Events::statesSyncListener, this);
 }
 

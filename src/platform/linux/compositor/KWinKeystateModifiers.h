@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/linux/compositor/WaylandConnection.h"
 #include "platform/linux/input/HeldModifiers.h"
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <array>
@@ -15,7 +15,6 @@
 
 struct org_kde_kwin_keystate;
 struct wl_callback;
-struct wl_display;
 struct wl_registry;
 
 // Held modifiers as KWin's own keyboard state tells them, over every window,
@@ -65,8 +64,7 @@ private:
     void close();
     void lose(const char* why);
     void retry();
-    void dispatch();
-    void flush();
+    void dispatched();
     void bindKeystate(wl_registry* globals, std::uint32_t name, std::uint32_t version);
     void globalsListed();
     void statesListed();
@@ -74,13 +72,11 @@ private:
     void publish(bool held);
 
     std::string displayName;
-    wl_display* connection = nullptr;
+    WaylandConnection connection;
     wl_registry* registry = nullptr;
     org_kde_kwin_keystate* keystate = nullptr;
     wl_callback* globalsSync = nullptr;
     wl_callback* statesSync = nullptr;
-    std::unique_ptr<QSocketNotifier> readable;
-    std::unique_ptr<QSocketNotifier> writable;
     QTimer retryTimer;
     // The newest version of the keystate KWin offers; 0 while none is seen.
     std::uint32_t offeredVersion = 0;
