@@ -167,7 +167,7 @@ void KWinKeystateModifiers::statesListed()
 {
     wl_callback_destroy(std::exchange(statesSync, nullptr));
     publish(std::ranges::any_of(states, counts));
-    telling.store(true, std::memory_order_relaxed);
+    telling.store(true, std::memory_order_release);
     qCInfo(lcCompositor) << "Brisko: following the held modifiers through KWin's keyboard state";
 }
 

@@ -50,7 +50,8 @@ public:
     KWinKeystateModifiers& operator=(const KWinKeystateModifiers&) = delete;
 
     bool held() override { return isHeld.load(std::memory_order_relaxed); }
-    bool tells() const override { return telling.load(std::memory_order_relaxed); }
+    // Once it tells, the held modifiers it tells with are seen as well.
+    bool tells() const override { return telling.load(std::memory_order_acquire); }
 
 private:
     // libwayland's listeners, which call back into the witness.
