@@ -26,6 +26,8 @@ ensure_x11_socket_folder
 
 source "$(dirname "$0")/../support/e2e-common.sh"
 source "$(dirname "$0")/../support/focus-e2e-common.sh"
+# Brisko's log tells the held modifiers too.
+brisko_log_rules="brisko.focus=true;brisko.keyboard.info=true"
 source "$(dirname "$0")/../support/front-follows.sh"
 log="$work/probe.log"
 
@@ -109,18 +111,38 @@ for (var i = 0; i < windows.length; ++i) {
 }
 # The pointer, moved through KWin's fake input: a line X Y to fake_pointer,
 # which says when it sent it.
+# Started again once KWin is: the old one's input closes, and it ends.
 start_fake_pointer() {
+  rm -f "$work/pointer.in" "$work/pointer.out"
+  moves=0
+  keys=0
   mkfifo "$work/pointer.in"
   "$fake_pointer" < "$work/pointer.in" > "$work/pointer.out" 2>&1 &
   pids+=($!)
   exec 7<>"$work/pointer.in"
   settle grep -q '^ready' "$work/pointer.out"
 }
-moves=0
 move_pointer() {
   moves=$((moves + 1))
   echo "$1 $2" >&7
   settle eval '[ "$(grep -c "^moved" "$work/pointer.out")" -ge '"$moves"' ]'
+}
+# hold_key NAME CODE STATE HELD: the key pressed (1) or released (0) through
+# KWin's fake input, and Brisko's witness of KWin's keyboard state tells HELD
+# (true, false); the time from the key to Brisko's line goes to latency.txt.
+held_lines() { grep -c "modifiers held: .* (KWin's keyboard state)" "$brisko_log" || true; }
+hold_key() {
+  local before sent line
+  before=$(held_lines)
+  keys=$((keys + 1))
+  echo "key $2 $3" >&7
+  settle eval '[ "$(grep -c "^keyed" "$work/pointer.out")" -ge '"$keys"' ]'
+  sent=$(grep '^keyed' "$work/pointer.out" | tail -n 1 | cut -d' ' -f4)
+  settle eval '[ "$(held_lines)" -gt '"$before"' ]'
+  line=$(grep "modifiers held: .* (KWin's keyboard state)" "$brisko_log" | tail -n +"$((before + 1))" | head -n 1)
+  grep -q "modifiers held: $4 " <<<"$line" || fail "$1 key $3: Brisko's witness said: $line"
+  printf '%-40s %4d ms after the key\n' "$1 $( [ "$3" = 1 ] && echo pressed || echo released):" \
+    $(( $(line_ms "$line") - sent )) | tee -a "$work/latency.txt"
 }
 pointer_lines() { grep -c ' pointer ' "$log" || true; }
 pointer_is() { [ "$(grep ' pointer ' "$log" | tail -n 1 | cut -d' ' -f3)" = "$1" ]; }
@@ -381,6 +403,45 @@ nudge="activate_class $resolve_class" expect_front "Resolve, KWin going on" reso
 [ "$(grep -c "the compositor's focus reports stopped" "$brisko_log")" -eq "$stops" ] ||
   fail "the source went down while KWin was stopped"
 step "KWin going on: still live, the focus followed"
+
+# KWin's own keyboard state: Alt, then Shift, held through KWin's fake input
+# with a native window in front, where XWayland sees no key; Brisko's witness
+# of every window tells each held and released, and the panel does not call
+# them unseen. KWin 5 names only the locks: the witness says it cannot tell,
+# and so does the panel.
+unseen="Brisko cannot see Shift, Control, Alt or Super held over native Wayland windows"
+notices=$(grep -c "panel notice:" "$brisko_log" || true)
+shown=$(grep -c "panel shown" "$brisko_log" || true)
+gdbus call --session --timeout 2 -d org.brisko.Brisko -o /org/brisko/Brisko -m org.brisko.Brisko.ShowPanel >/dev/null
+settle eval '[ "$(grep -c "panel shown" "$brisko_log")" -gt '"$shown"' ]'
+case $kwin_version in
+  "KWin version: 5."*)
+    grep -q "KWin's keyboard state (version [0-4]) names no held modifiers" "$brisko_log" ||
+      fail "Brisko's witness of KWin's keyboard state did not say it cannot tell"
+    settle eval '[ "$(grep -c "panel notice:" "$brisko_log")" -gt '"$notices"' ]'
+    grep "panel notice:" "$brisko_log" | tail -n 1 | grep -qF "$unseen" ||
+      fail "the panel says: $(grep "panel notice:" "$brisko_log" | tail -n 1)"
+    click_icon
+    step "Brisko: KWin 5's keyboard state names no held modifiers, the panel says so"
+    ;;
+  *)
+    grep -q "following the held modifiers through KWin's keyboard state" "$brisko_log" ||
+      fail "Brisko does not follow KWin's keyboard state"
+    ! grep "panel notice:" "$brisko_log" | tail -n +"$((notices + 1))" | grep -qF "$unseen" ||
+      fail "the panel calls the held modifiers unseen"
+    click_icon
+    nudge="activate_class org.brisko.TestWindow" expect_front "a Wayland window for the keys" other \
+      activate_class org.brisko.TestWindow
+    start_fake_pointer
+    for key in "Alt 56" "Shift 42"; do
+      read -r name code <<<"$key"
+      hold_key "$name" "$code" 1 true
+      hold_key "$name" "$code" 0 false
+    done
+    nudge="activate_class $resolve_class" expect_front "Resolve, after the keys" resolve activate_class "$resolve_class"
+    step "Brisko: Alt, then Shift, held and released in KWin's keyboard state"
+    ;;
+esac
 
 # Dropped twice more: Brisko stays with XWayland's word, and its panel says
 # why. XWayland knows Resolve, and no native Wayland window.

@@ -93,6 +93,8 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
         serviceUpkeep.start(std::chrono::seconds(1));
         everyWindow.push_back(modifierService);
     }
+    if (std::shared_ptr<HeldModifiers> compositorModifiers = chooseCompositorModifiers())
+        everyWindow.push_back(std::move(compositorModifiers));
     heldModifiers = std::make_shared<FrontModifiers>(modifiers, std::move(everyWindow), front->frontIsX11Window(),
                                                      waylandSession);
     options.modifiers = heldModifiers;

@@ -2,6 +2,7 @@
 
 #include "platform/linux/compositor/GnomeShellExtensionFocusSource.h"
 #include "platform/linux/compositor/HyprlandSocketFocusSource.h"
+#include "platform/linux/compositor/KWinKeystateModifiers.h"
 #include "platform/linux/compositor/KWinScriptFocusSource.h"
 #include "platform/linux/compositor/NiriSocketFocusSource.h"
 #include "platform/linux/compositor/WindowListFocusSource.h"
@@ -17,6 +18,13 @@ bool onSessionBus(const char* name)
     return bus.isConnected() && bus.interface()->isServiceRegistered(QString::fromLatin1(name));
 }
 
+// KWin is the compositor when nothing before it in the order is.
+bool onKWin()
+{
+    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !HyprlandSocketFocusSource::socketFolderFromEnvironment()
+        && onSessionBus(KWinScriptFocusSource::compositorName);
+}
+
 } // namespace
 
 std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource()
@@ -27,7 +35,7 @@ std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource()
         return std::make_unique<HyprlandSocketFocusSource>(*folder);
     if (const std::optional<QString> socket = NiriSocketFocusSource::socketPathFromEnvironment())
         return std::make_unique<NiriSocketFocusSource>(*socket);
-    if (onSessionBus(KWinScriptFocusSource::compositorName))
+    if (onKWin())
         return std::make_unique<KWinScriptFocusSource>();
     // Live only once Brisko's extension answers; until then XWayland tells.
     if (onSessionBus(GnomeShellExtensionFocusSource::compositorName))
@@ -35,4 +43,11 @@ std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource()
     // COSMIC's or wlroots' window list, whichever the registry offers once it
     // answers; start-up does not wait for that.
     return std::make_unique<WindowListFocusSource>();
+}
+
+std::shared_ptr<HeldModifiers> chooseCompositorModifiers()
+{
+    if (onKWin())
+        return std::make_shared<KWinKeystateModifiers>();
+    return nullptr;
 }

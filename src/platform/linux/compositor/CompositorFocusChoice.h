@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/compositor/CompositorFocusSource.h"
+#include "platform/linux/input/HeldModifiers.h"
 
 #include <memory>
 
@@ -10,3 +11,8 @@
 // list (COSMIC's or wlroots') the compositor's registry offers, which is asked
 // for without waiting and may be none; XWayland alone then tells.
 std::unique_ptr<CompositorFocusSource> chooseCompositorFocusSource();
+
+// The compositor's own word on the held modifiers, over every window, from the
+// same compositor the focus is chosen from: KWin's keyboard state. Nothing on
+// the others, which tell no such thing.
+std::shared_ptr<HeldModifiers> chooseCompositorModifiers();

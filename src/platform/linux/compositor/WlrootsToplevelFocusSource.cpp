@@ -7,7 +7,6 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -83,6 +82,8 @@ struct WlrootsToplevelFocusSource::Events {
 WlrootsToplevelFocusSource::WlrootsToplevelFocusSource(std::string display, QObject* parent)
     : QObject(parent)
     , displayName(std::move(display))
+    , connection({.dispatched = [this] { dispatched(); },
+                  .broken = [this] { lose("the connection to the Wayland compositor broke"); }})
 {
     retryTimer.setInterval(retryInterval);
     connect(&retryTimer, &QTimer::timeout, this, &WlrootsToplevelFocusSource::retry);
@@ -90,7 +91,7 @@ WlrootsToplevelFocusSource::WlrootsToplevelFocusSource(std::string display, QObj
 
 WlrootsToplevelFocusSource::~WlrootsToplevelFocusSource()
 {
-    if (connection)
+    if (connection.display())
         close();
 }
 
@@ -103,29 +104,16 @@ void WlrootsToplevelFocusSource::start(Listener focusListener)
 
 bool WlrootsToplevelFocusSource::open()
 {
-    connection = wl_display_connect(displayName.empty() ? nullptr : displayName.c_str());
-    if (!connection)
+    if (!connection.open(displayName))
         return false;
-    registry = wl_display_get_registry(connection);
+    registry = wl_display_get_registry(connection.display());
     wl_registry_add_listener(registry, &Events::registryListener, this);
-    const int fd = wl_display_get_fd(connection);
-    readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(readable.get(), &QSocketNotifier::activated, this, &WlrootsToplevelFocusSource::dispatch);
-    writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    writable->setEnabled(false);
-    connect(writable.get(), &QSocketNotifier::activated, this, &WlrootsToplevelFocusSource::flush);
-    flush();
+    connection.flush();
     return true;
 }
 
 void WlrootsToplevelFocusSource::close()
 {
-    // Called from a notifier's own signal: both are silenced before the
-    // socket closes, and deleted once that signal has returned.
-    for (std::unique_ptr<QSocketNotifier>* notifier : {&readable, &writable}) {
-        (*notifier)->setEnabled(false);
-        notifier->release()->deleteLater();
-    }
     for (const std::unique_ptr<Toplevel>& toplevel : toplevels)
         zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
     toplevels.clear();
@@ -134,7 +122,7 @@ void WlrootsToplevelFocusSource::close()
     if (manager)
         zwlr_foreign_toplevel_manager_v1_destroy(std::exchange(manager, nullptr));
     wl_registry_destroy(std::exchange(registry, nullptr));
-    wl_display_disconnect(std::exchange(connection, nullptr));
+    connection.close();
     isLive = false;
     stopped = false;
 }
@@ -156,36 +144,17 @@ void WlrootsToplevelFocusSource::retry()
         retryTimer.stop();
 }
 
-void WlrootsToplevelFocusSource::dispatch()
+void WlrootsToplevelFocusSource::dispatched()
 {
-    // Events already queued are dispatched before reading more, as libwayland
-    // asks; the notifier said data is waiting, so reading it does not block.
-    bool healthy = true;
-    while (healthy && wl_display_prepare_read(connection) != 0)
-        healthy = wl_display_dispatch_pending(connection) >= 0;
-    healthy = healthy && wl_display_read_events(connection) >= 0 && wl_display_dispatch_pending(connection) >= 0;
-    if (!healthy || wl_display_get_error(connection) != 0) {
-        lose("the connection to the Wayland compositor broke");
-        return;
-    }
     if (stopped) {
         lose("the Wayland compositor stopped telling its windows");
         return;
     }
-    // Requests made while dispatching (binding, destroying) go out now.
-    flush();
     // The focus is read after each batch of events rather than at each
     // `done`: when it moves, the old window's `done` and the new one's come
     // together, and between them no window has it. Every batch, as an app id
     // may come after the focus.
     report();
-}
-
-void WlrootsToplevelFocusSource::flush()
-{
-    // A full socket takes the rest once it has room again.
-    const bool full = wl_display_flush(connection) < 0 && errno == EAGAIN;
-    writable->setEnabled(full);
 }
 
 void WlrootsToplevelFocusSource::bindManager(wl_registry* globals, std::uint32_t name, std::uint32_t version)
@@ -197,7 +166,7 @@ void WlrootsToplevelFocusSource::bindManager(wl_registry* globals, std::uint32_t
     zwlr_foreign_toplevel_manager_v1_add_listener(manager, &Events::managerListener, this);
     // The compositor announces the windows it has as soon as the manager is
     // bound: once this round trip is back they are all known.
-    windowsListed = wl_display_sync(connection);
+    windowsListed = wl_display_sync(connection.display());
     wl_callback_add_listener(windowsListed, &Events::syncListener, this);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/linux/compositor/CompositorFocusSource.h"
+#include "platform/linux/compositor/WaylandConnection.h"
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
@@ -67,8 +67,7 @@ private:
     void close();
     void lose(const char* why);
     void retry();
-    void dispatch();
-    void flush();
+    void dispatched();
     void bindManager(wl_registry* globals, std::uint32_t name, std::uint32_t version);
     void toplevelAnnounced(zwlr_foreign_toplevel_handle_v1* handle);
     void toplevelDone(Toplevel& toplevel);
@@ -78,13 +77,11 @@ private:
 
     std::string displayName;
     Listener listener;
-    wl_display* connection = nullptr;
+    WaylandConnection connection;
     wl_registry* registry = nullptr;
     zwlr_foreign_toplevel_manager_v1* manager = nullptr;
     wl_callback* windowsListed = nullptr;
     std::vector<std::unique_ptr<Toplevel>> toplevels;
-    std::unique_ptr<QSocketNotifier> readable;
-    std::unique_ptr<QSocketNotifier> writable;
     QTimer retryTimer;
     bool isLive = false;
     // The compositor sent `finished`: the connection is let go once the
