@@ -405,7 +405,7 @@ panel_notice_now() {
   settle panel_visible
   click_icon
   settle eval '! panel_visible'
-  grep "panel notice:" "$brisko_log" | tail -n +"$((notices + 1))"
+  grep "panel notice:" "$brisko_log" | tail -n +"$((notices + 1))" || true
 }
 brisko_modifier_lines() { grep "the compositor says modifiers held:" "$brisko_log" || true; }
 press_key() {
