@@ -2,9 +2,9 @@
 // session bus, which window has the keyboard focus each time it moves,
 // (through PointerReporter) the process of the window under the pointer, since
 // Brisko, a client like any other, cannot see native Wayland windows, and
-// (through ModifierReporter, on shells that signal it) whether a modifier is held. Brisko
-// accepts these reports only from the connection that owns org.gnome.Shell,
-// which is the one Gio.DBus.session is inside the shell.
+// (through ModifierReporter, on shells that signal it) whether a modifier is
+// held. Brisko accepts these reports only from the connection that owns
+// org.gnome.Shell, which is the one Gio.DBus.session is inside the shell.
 const BRISKO_NAME = 'org.brisko.Brisko';
 const BRISKO_FOCUS_PATH = '/org/brisko/Brisko/Focus';
 const BRISKO_FOCUS_INTERFACE = 'org.brisko.Brisko.Focus';

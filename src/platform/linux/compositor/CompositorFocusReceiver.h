@@ -13,10 +13,10 @@
 
 // Where a compositor's own code (a KWin script, a GNOME Shell extension)
 // reports the focused window, the process of the window under the pointer, the
-// modifiers held, and that it stops reporting: an object on Brisko's connection to the session
-// bus. Any client of the bus can call it, so a report is taken only from the
-// connection that owns the compositor's well-known name at that moment;
-// anybody else gets AccessDenied and changes nothing.
+// modifiers held, and that it stops reporting: an object on Brisko's connection
+// to the session bus. Any client of the bus can call it, so a report is taken
+// only from the connection that owns the compositor's well-known name at that
+// moment; anybody else gets AccessDenied and changes nothing.
 //
 // Threading: main thread only.
 class CompositorFocusReceiver : public QObject, protected QDBusContext {

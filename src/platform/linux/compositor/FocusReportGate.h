@@ -9,8 +9,8 @@
 // script reports the current focus, the pointer's window and the modifiers
 // held as it starts, before its start is confirmed (KWin answers run() after
 // the script's first lines ran); held back until then, those reports reach the
-// listener right after it hears the source went live. While not live nothing passes, and
-// going down forgets what the old compositor said.
+// listener right after it hears the source went live. While not live nothing
+// passes, and going down forgets what the old compositor said.
 //
 // Threading: main thread only.
 class FocusReportGate {
