@@ -1,9 +1,10 @@
 // The part both of the extension's formats share: tells Brisko, over the
-// session bus, which window has the keyboard focus each time it moves, and
+// session bus, which window has the keyboard focus each time it moves,
 // (through PointerReporter) the process of the window under the pointer, since
-// Brisko, a client like any other, cannot see native Wayland windows. Brisko
-// accepts these reports only from the connection that owns org.gnome.Shell,
-// which is the one Gio.DBus.session is inside the shell.
+// Brisko, a client like any other, cannot see native Wayland windows, and
+// (through ModifierReporter, on shells that signal it) whether a modifier is
+// held. Brisko accepts these reports only from the connection that owns
+// org.gnome.Shell, which is the one Gio.DBus.session is inside the shell.
 const BRISKO_NAME = 'org.brisko.Brisko';
 const BRISKO_FOCUS_PATH = '/org/brisko/Brisko/Focus';
 const BRISKO_FOCUS_INTERFACE = 'org.brisko.Brisko.Focus';
@@ -17,12 +18,20 @@ const REPORTER_INTERFACE = `
 </node>`;
 
 class FocusReporter {
+    // shellRelease: the shell's major release, which decides what it can tell.
+    constructor(shellRelease) {
+        this._shellRelease = shellRelease;
+    }
+
     enable() {
         this._briskoPresent = false;
         // Followed only while Brisko is there to hear it: the pointer moves
         // often, and each move costs the shell a look at the stage.
         this._pointer = new PointerReporter((pid, asked) =>
             this._send('PointerOver', new GLib.Variant('(i)', [pid]), asked));
+        this._modifiers = this._shellRelease >= MODIFIERS_SIGNALLED_SINCE
+            ? new ModifierReporter((held, asked) => this._send('ModifiersHeld', new GLib.Variant('(b)', [held]), asked))
+            : null;
         this._focusHandler = global.display.connect('notify::focus-window', () => this._report());
         this._exported = Gio.DBusExportedObject.wrapJSObject(REPORTER_INTERFACE, this);
         this._exported.export(Gio.DBus.session, REPORTER_PATH);
@@ -32,10 +41,12 @@ class FocusReporter {
                 this._briskoPresent = true;
                 this._report();
                 this._pointer.enable();
+                this._modifiers?.enable();
             },
             () => {
                 this._briskoPresent = false;
                 this._pointer.disable();
+                this._modifiers?.disable();
             });
     }
 
@@ -50,6 +61,8 @@ class FocusReporter {
         global.display.disconnect(this._focusHandler);
         this._pointer.disable();
         this._pointer = null;
+        this._modifiers?.disable();
+        this._modifiers = null;
         this._exported = null;
         this._send('Stopping', null);
     }
@@ -59,6 +72,7 @@ class FocusReporter {
     Report() {
         this._report(true);
         this._pointer.report(true);
+        this._modifiers?.report(true);
     }
 
     _report(asked = false) {

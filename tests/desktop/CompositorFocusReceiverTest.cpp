@@ -69,6 +69,7 @@ private slots:
         const QString nothing = QStringLiteral("NothingActivated");
         const QString pointer = QStringLiteral("PointerOver");
         const QString stopping = QStringLiteral("Stopping");
+        const QString modifiers = QStringLiteral("ModifiersHeld");
         QTest::newRow("the compositor names a window")
             << Caller::Compositor << activated << resolve << QStringLiteral("focus resolve|resolve|4242");
         QTest::newRow("the compositor names none")
@@ -79,12 +80,22 @@ private slots:
             << Caller::Compositor << pointer << QVariantList{0} << QStringLiteral("pointer 0");
         QTest::newRow("a process unknown to the compositor is none")
             << Caller::Compositor << pointer << QVariantList{-1} << QStringLiteral("pointer 0");
+        QTest::newRow("the compositor says a modifier is held")
+            << Caller::Compositor << modifiers << QVariantList{true} << QStringLiteral("modifiers true");
+        QTest::newRow("the compositor says none is")
+            << Caller::Compositor << modifiers << QVariantList{false} << QStringLiteral("modifiers false");
         QTest::newRow("the compositor's code stops")
             << Caller::Compositor << stopping << QVariantList{} << QStringLiteral("stopping");
         QTest::newRow("a stranger names a window") << Caller::Stranger << activated << resolve << QString();
         QTest::newRow("a stranger names none") << Caller::Stranger << nothing << QVariantList{} << QString();
         QTest::newRow("a stranger names the pointer's process")
             << Caller::Stranger << pointer << QVariantList{4242} << QString();
+        QTest::newRow("a stranger says a modifier is held")
+            << Caller::Stranger << modifiers << QVariantList{true} << QString();
+        QTest::newRow("a stranger says none is")
+            << Caller::Stranger << modifiers << QVariantList{false} << QString();
+        QTest::newRow("the compositor's old connection tells the modifiers")
+            << Caller::CompositorBeforeItsNameMoved << modifiers << QVariantList{true} << QString();
         QTest::newRow("a stranger says the compositor's code stops")
             << Caller::Stranger << stopping << QVariantList{} << QString();
         QTest::newRow("the compositor's old connection, after its name moved")
@@ -116,6 +127,9 @@ private slots:
         }));
         receiver.onPointerOver(
             [&told](std::uint32_t process) { told.append(QStringLiteral("pointer %1").arg(process)); });
+        receiver.onModifiersHeld([&told](bool held) {
+            told.append(QStringLiteral("modifiers %1").arg(held ? QStringLiteral("true") : QStringLiteral("false")));
+        });
         receiver.onStopping([&told] { told.append(QStringLiteral("stopping")); });
 
         BusClient compositor(QStringLiteral("compositor"));
@@ -142,8 +156,8 @@ private slots:
         QCOMPARE(told, QStringList{heard});
     }
 
-    // Without a handler for the pointer or the stop (a compositor whose code
-    // tells neither), the compositor's calls are answered and change nothing.
+    // Without a handler for the pointer, the modifiers or the stop (a
+    // compositor whose code tells none of them), the compositor's calls are answered and change nothing.
     void reportsWithoutAHandlerAreTakenAndDropped()
     {
         QDBusConnection brisko = QDBusConnection::sessionBus();
@@ -156,6 +170,7 @@ private slots:
         QVERIFY(compositor.takeName());
         QTRY_COMPARE(watch.owner(), compositor.uniqueName());
         QCOMPARE(compositor.report(QStringLiteral("PointerOver"), {4242}).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(compositor.report(QStringLiteral("ModifiersHeld"), {true}).type(), QDBusMessage::ReplyMessage);
         QCOMPARE(compositor.report(QStringLiteral("Stopping"), {}).type(), QDBusMessage::ReplyMessage);
         QVERIFY(!heard);
     }

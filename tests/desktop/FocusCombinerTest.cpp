@@ -47,6 +47,7 @@ public:
     }
     void report(std::optional<CompositorWindow> window) { listener.focused(window); }
     void pointerOver(std::uint32_t process) { listener.pointerOver(process); }
+    void modifiersHeld(bool held) { listener.modifiersHeld(held); }
 
     bool tellsPointer = false;
 
@@ -109,6 +110,7 @@ private slots:
     void lostSourceHandsBackToXWaylandUntilItReportsAgain();
     void xwaylandDetailArrivingLateRefinesTheAnswer();
     void compositorsPointerReportsDecideWhileLive();
+    void compositorsModifiersTellOnlyWhileLive();
     void witnessesOfThePointer_data();
     void witnessesOfThePointer();
 
@@ -256,6 +258,28 @@ void FocusCombinerTest::compositorsPointerReportsDecideWhileLive()
     QCOMPARE(guard.processUnderPointer(), x11PointerPid);
     compositor->setLive(true);
     QCOMPARE(guard.processUnderPointer(), x11PointerPid);
+}
+
+// From the source's first word on them until it is lost, the compositor's
+// keyboard state tells the modifiers.
+void FocusCombinerTest::compositorsModifiersTellOnlyWhileLive()
+{
+    const std::shared_ptr<HeldModifiers> modifiers = combiner->compositorHeldModifiers();
+    QVERIFY(!modifiers->tells());
+    compositor->setLive(true);
+    QVERIFY(!modifiers->tells());
+    compositor->modifiersHeld(true);
+    QVERIFY(modifiers->tells());
+    QVERIFY(modifiers->held());
+    compositor->modifiersHeld(false);
+    QVERIFY(modifiers->tells());
+    QVERIFY(!modifiers->held());
+    compositor->modifiersHeld(true);
+    compositor->setLive(false);
+    QVERIFY(!modifiers->tells());
+    QVERIFY(!modifiers->held());
+    compositor->setLive(true);
+    QVERIFY(!modifiers->tells());
 }
 
 void FocusCombinerTest::witnessesOfThePointer_data()

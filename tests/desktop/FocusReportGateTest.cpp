@@ -25,7 +25,10 @@ struct Live {
 struct Pointer {
     std::uint32_t process;
 };
-using Event = std::variant<Report, Live, Pointer>;
+struct Modifiers {
+    bool held;
+};
+using Event = std::variant<Report, Live, Pointer, Modifiers>;
 
 std::string heard(const Event& event)
 {
@@ -33,6 +36,8 @@ std::string heard(const Event& event)
         return live->live ? "live" : "not live";
     if (const auto* pointer = std::get_if<Pointer>(&event))
         return "pointer " + std::to_string(pointer->process);
+    if (const auto* modifiers = std::get_if<Modifiers>(&event))
+        return modifiers->held ? "modifiers held" : "no modifiers held";
     const auto& window = std::get<Report>(event).window;
     return window ? "focus " + window->appId : "focus none";
 }
@@ -76,6 +81,18 @@ const GateCase cases[] = {
     {"a compositor gone before going live said nothing of the pointer either",
      {Pointer{77}, Live{false}, Live{true}},
      {"live"}},
+    {"the modifiers told before going live follow the pointer",
+     {Modifiers{true}, Pointer{4242}, Report{resolve}, Live{true}},
+     {"live", "focus resolve", "pointer 4242", "modifiers held"}},
+    {"only the latest word on them follows", {Modifiers{true}, Modifiers{false}, Live{true}},
+     {"live", "no modifiers held"}},
+    {"while live each word on them passes at once",
+     {Live{true}, Modifiers{true}, Modifiers{false}},
+     {"live", "modifiers held", "no modifiers held"}},
+    {"after going down no word on them passes", {Live{true}, Live{false}, Modifiers{true}}, {"live", "not live"}},
+    {"a compositor gone before going live said nothing of the modifiers either",
+     {Modifiers{true}, Live{false}, Live{true}},
+     {"live"}},
 };
 
 // gtest names a failing case by this rather than by its bytes.
@@ -94,12 +111,15 @@ TEST_P(FocusReportGateTest, PassesReportsOnlyWhileLive)
         .focused = [&told](const std::optional<CompositorWindow>& window) { told.push_back(heard(Report{window})); },
         .liveChanged = [&told](bool live) { told.push_back(heard(Live{live})); },
         .pointerOver = [&told](std::uint32_t process) { told.push_back(heard(Pointer{process})); },
+        .modifiersHeld = [&told](bool held) { told.push_back(heard(Modifiers{held})); },
     });
     for (const Event& event : GetParam().events) {
         if (const auto* live = std::get_if<Live>(&event))
             gate.setLive(live->live);
         else if (const auto* pointer = std::get_if<Pointer>(&event))
             gate.reportPointer(pointer->process);
+        else if (const auto* modifiers = std::get_if<Modifiers>(&event))
+            gate.reportModifiers(modifiers->held);
         else
             gate.report(std::get<Report>(event).window);
     }

@@ -390,9 +390,67 @@ done
 brisko_pointer_moves_to 640 650 0
 step "Brisko: the pointer's process follows it over two windows side by side"
 
+# Alt, then Shift, held through a virtual keyboard of the shell's own seat
+# with a native window in front: from GNOME 49 on the shell's keyboard state
+# tells Brisko, and its panel no longer says it cannot see them; an older
+# shell does not signal them, and the panel says Brisko cannot.
+shown_lines() { grep -c "panel shown at" "$brisko_log" || true; }
+# Opens the panel and puts it away again; prints what it said, if anything.
+panel_notice_now() {
+  local notices shown
+  notices=$(notice_lines)
+  shown=$(shown_lines)
+  click_icon
+  settle eval '[ "$(shown_lines)" -gt '"$shown"' ]'
+  settle panel_visible
+  click_icon
+  settle eval '! panel_visible'
+  grep "panel notice:" "$brisko_log" | tail -n +"$((notices + 1))" || true
+}
+brisko_modifier_lines() { grep "the compositor says modifiers held:" "$brisko_log" || true; }
+press_key() {
+  gdbus call --session -d org.gnome.Shell -o /org/brisko/test/Activator -m org.brisko.test.Activator.PressKey \
+    "$1" "$2" | grep -oE '[0-9]{10,}'
+}
+# Presses or releases the key of evdev code CODE and waits for Brisko to log HELD.
+brisko_modifiers_after() {
+  local before started line
+  before=$(brisko_modifier_lines | wc -l)
+  started=$(press_key "$1" "$2")
+  started=$((started / 1000))
+  settle eval "brisko_modifier_lines | tail -n +$((before + 1)) | grep -q 'modifiers held: $3\$'"
+  line=$(brisko_modifier_lines | tail -n +"$((before + 1))" | grep "modifiers held: $3\$" | head -n 1)
+  printf 'key %-9s %-5s: Brisko has modifiers held %-5s %4d ms after the key\n' "$4" "$2" "$3" \
+    $(( $(line_ms "$line") - started )) | tee -a "$work/modifier-latency.txt"
+}
+unseen="Brisko cannot see Shift, Control, Alt or Super held over native Wayland windows"
+left_alt=56 left_shift=42
+: > "$work/modifier-latency.txt"
+if [ "$release" -ge 49 ]; then
+  settle eval "brisko_modifier_lines | grep -q 'modifiers held: false\$'"
+  for round in 1 2 3; do
+    brisko_modifiers_after "$left_alt" true true Alt
+    brisko_modifiers_after "$left_alt" false false Alt
+    brisko_modifiers_after "$left_shift" true true Shift
+    brisko_modifiers_after "$left_shift" false false Shift
+  done
+  notice=$(panel_notice_now)
+  grep -qF "$unseen" <<<"$notice" && fail "the panel says Brisko cannot see the modifiers: $notice"
+  step "Brisko: Alt and Shift held through the shell's virtual keyboard: the shell tells them"
+else
+  press_key "$left_alt" true >/dev/null
+  # The pointer's report comes after any word the shell had on the key.
+  brisko_pointer_moves_to 320 350 "$(standin_pid pointer-left)"
+  press_key "$left_alt" false >/dev/null
+  brisko_pointer_moves_to 640 650 0
+  [ -z "$(brisko_modifier_lines)" ] || fail "GNOME Shell $release told the modifiers: $(brisko_modifier_lines)"
+  notice=$(panel_notice_now)
+  grep -qF "$unseen" <<<"$notice" || fail "the panel does not say Brisko cannot see the modifiers: $notice"
+  step "Brisko: GNOME Shell $release does not tell the modifiers, and the panel says so"
+fi
+
 # The shell stopped for 5 s while Brisko's panel opens and closes: Brisko
 # answers on its own, and afterwards its source is live and right.
-shown_lines() { grep -c "panel shown at" "$brisko_log" || true; }
 stopped_lines() { grep -c "stopped: XWayland alone tells" "$brisko_log" || true; }
 # A call to Brisko that must be answered while the shell is stopped, timed.
 answered() {
@@ -468,7 +526,7 @@ kill "$brisko_pid"
 wait "$brisko_pid" 2>/dev/null || true
 stop_shell
 cp "$extensions/$uuid/metadata.json" "$installed/$uuid/metadata.json"
-sed -i 's/^\( *\)this._reporter = new FocusReporter();$/&\n\1throw new Error("a test breaks it");/' "$installed/$uuid/extension.js"
+sed -i 's/^\( *\)this._reporter = new FocusReporter(.*);$/&\n\1throw new Error("a test breaks it");/' "$installed/$uuid/extension.js"
 grep -q "a test breaks it" "$installed/$uuid/extension.js" || fail "the test could not break the extension"
 start_shell
 echo "$(extension_state)"
@@ -492,5 +550,7 @@ echo "--- the pointer's process, from the motion to Brisko"
 cat "$work/pointer-latency.txt"
 echo "--- Brisko with the shell stopped"
 cat "$work/stopped-shell.txt"
-cp "$work/pointer-latency.txt" "$work/stopped-shell.txt" "$artifacts/"
+echo "--- the modifiers, from the key to Brisko"
+cat "$work/modifier-latency.txt"
+cp "$work/pointer-latency.txt" "$work/stopped-shell.txt" "$work/modifier-latency.txt" "$artifacts/"
 echo "GNOME Shell focus on $BRISKO_PLATFORM: PASS"

@@ -92,6 +92,8 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
         QObject::connect(&serviceUpkeep, &QTimer::timeout, [client = modifierService] { client->maintain(); });
         serviceUpkeep.start(std::chrono::seconds(1));
         everyWindow.push_back(modifierService);
+        // The compositor's own keyboard state, where its focus source tells it.
+        everyWindow.push_back(front->compositorHeldModifiers());
     }
     if (std::shared_ptr<HeldModifiers> compositorModifiers = chooseCompositorModifiers())
         everyWindow.push_back(std::move(compositorModifiers));

@@ -1,7 +1,8 @@
 // The GNOME Shell tests' hand on the focus and the pointer: activates the
 // window of a given WM class as a click on it would, and leaves the overview
-// doing so; puts the window of a given process at a place; moves the pointer as a mouse would,
-// through a virtual pointer of the shell's own seat. A newly
+// doing so; puts the window of a given process at a place; moves the pointer
+// as a mouse would, and presses and releases keys as a keyboard would, through
+// virtual devices of the shell's own seat. A newly
 // mapped window takes the focus only when mutter's focus-stealing prevention
 // lets it, which depends on timing; the tests must not. The test wraps it in
 // the format the shell at hand loads (legacy.js or modules.js around it) and
@@ -30,6 +31,11 @@ const ACTIVATOR_INTERFACE = `
       <arg type="d" name="y" direction="in"/>
       <arg type="x" name="movedAtMicroseconds" direction="out"/>
     </method>
+    <method name="PressKey">
+      <arg type="u" name="evdevCode" direction="in"/>
+      <arg type="b" name="pressed" direction="in"/>
+      <arg type="x" name="pressedAtMicroseconds" direction="out"/>
+    </method>
   </interface>
 </node>`;
 
@@ -37,7 +43,9 @@ class Activator {
     enable() {
         // GNOME 43 has no context on the stage; 51 no default backend.
         const backend = global.stage.get_context?.().get_backend() ?? Clutter.get_default_backend();
-        this._pointer = backend.get_default_seat().create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+        const seat = backend.get_default_seat();
+        this._pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+        this._keyboard = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
         this._exported = Gio.DBusExportedObject.wrapJSObject(ACTIVATOR_INTERFACE, this);
         this._exported.export(Gio.DBus.session, '/org/brisko/test/Activator');
     }
@@ -46,6 +54,7 @@ class Activator {
         this._exported.unexport();
         this._exported = null;
         this._pointer = null;
+        this._keyboard = null;
     }
 
     _window(wmClass) {
@@ -81,5 +90,13 @@ class Activator {
         const movedAt = GLib.get_real_time();
         this._pointer.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
         return movedAt;
+    }
+
+    // Answers when, by the wall clock, the key went to the shell's seat.
+    PressKey(evdevCode, pressed) {
+        const pressedAt = GLib.get_real_time();
+        this._keyboard.notify_key(GLib.get_monotonic_time(), evdevCode,
+            pressed ? Clutter.KeyState.PRESSED : Clutter.KeyState.RELEASED);
+        return pressedAt;
     }
 }

@@ -48,6 +48,12 @@ void CompositorFocusReceiver::PointerOver(int pid)
         pointerReported(pid > 0 ? static_cast<std::uint32_t>(pid) : 0);
 }
 
+void CompositorFocusReceiver::ModifiersHeld(bool held)
+{
+    if (fromCompositor() && modifiersReported)
+        modifiersReported(held);
+}
+
 void CompositorFocusReceiver::Stopping()
 {
     if (fromCompositor() && stopReported)

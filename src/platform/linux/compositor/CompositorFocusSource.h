@@ -28,6 +28,11 @@ public:
         // comes over a window of another process, and once after going live.
         // 0: over no client's window (the bare desktop, the shell's own panel).
         std::function<void(std::uint32_t process)> pointerOver;
+        // Only from a source whose compositor tells its own keyboard state:
+        // whether Shift, Control, Alt or Super is held or latched, once after
+        // going live and on each change. Until the first, and from going down,
+        // the source says nothing of the modifiers.
+        std::function<void(bool held)> modifiersHeld;
     };
 
     virtual ~CompositorFocusSource() = default;

@@ -20,6 +20,16 @@ void FocusReportGate::reportPointer(std::uint32_t process)
         heard.pointerOver(process);
 }
 
+void FocusReportGate::reportModifiers(bool held)
+{
+    if (!isLive) {
+        modifiersHeldBack = held;
+        return;
+    }
+    if (heard.modifiersHeld)
+        heard.modifiersHeld(held);
+}
+
 void FocusReportGate::setLive(bool live)
 {
     // A compositor that went away before its script was confirmed said nothing
@@ -27,6 +37,7 @@ void FocusReportGate::setLive(bool live)
     if (!live) {
         heldBack.reset();
         pointerHeldBack.reset();
+        modifiersHeldBack.reset();
     }
     if (live == isLive)
         return;
@@ -46,5 +57,11 @@ void FocusReportGate::setLive(bool live)
         pointerHeldBack.reset();
         if (heard.pointerOver)
             heard.pointerOver(process);
+    }
+    if (modifiersHeldBack) {
+        const bool held = *modifiersHeldBack;
+        modifiersHeldBack.reset();
+        if (heard.modifiersHeld)
+            heard.modifiersHeld(held);
     }
 }

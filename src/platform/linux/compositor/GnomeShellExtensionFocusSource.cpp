@@ -39,6 +39,7 @@ void GnomeShellExtensionFocusSource::start(Listener listener)
             askForReport();
     });
     receiver.onPointerOver([this](std::uint32_t process) { gate.reportPointer(process); });
+    receiver.onModifiersHeld([this](bool held) { gate.reportModifiers(held); });
     receiver.onStopping([this] { stopped(); });
     if (!attached) {
         qCWarning(lcCompositor) << "Brisko: another focus source takes the compositor's reports already";

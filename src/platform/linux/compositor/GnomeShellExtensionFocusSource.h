@@ -29,7 +29,9 @@
 // while org.gnome.Shell is off the bus. A report that arrives while not live
 // (the extension started after the answer, or again after it stopped) is a
 // reason to ask, unless the shell says the extension does not run. The
-// extension also tells the process of the window under the pointer. No call
+// extension also tells the process of the window under the pointer, and, on
+// GNOME 49 and later, whether a modifier is held as the shell's own keyboard
+// state has it (a shell before 49 does not signal its changes). No call
 // waits for the shell: the answers come through the event loop.
 //
 // Threading: main thread only.

@@ -52,6 +52,12 @@ void FocusCombiner::follow(std::unique_ptr<CompositorFocusSource> source)
                                return;
                            qCDebug(lcFocus) << "the compositor reports the pointer over pid" << process;
                            compositorPointer->publish(static_cast<std::int32_t>(process));
+                       },
+                       .modifiersHeld = [this](bool held) {
+                           if (!compositor->live())
+                               return;
+                           qCInfo(lcFocus) << "the compositor says modifiers held:" << held;
+                           compositorModifiers->tell(held);
                        }});
 }
 
@@ -85,6 +91,7 @@ void FocusCombiner::compositorLiveChanged(bool live)
     // A source going live tells the pointer's window with its first report;
     // until then nobody knows it, and a lost one knows nothing any more.
     compositorPointer->forget();
+    compositorModifiers->forget();
     qCInfo(lcFocus).noquote() << "the compositor's focus reports" << (live ? "are live" : "stopped: XWayland alone tells");
     if (const std::string why = live ? std::string() : compositor->whyNotLive(); !why.empty())
         qCInfo(lcFocus).noquote() << "the compositor's source says:" << QString::fromStdString(why);

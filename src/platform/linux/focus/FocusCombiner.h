@@ -2,6 +2,7 @@
 
 #include "controller/FrontApplicationSource.h"
 #include "platform/linux/compositor/CompositorFocusSource.h"
+#include "platform/linux/focus/CompositorModifiers.h"
 #include "platform/linux/input/PointerWindow.h"
 #include "platform/linux/x11/X11FocusSource.h"
 
@@ -58,6 +59,9 @@ public:
     // The window under the pointer as the compositor's source tells it:
     // unknown while the source is not live or does not tell.
     std::shared_ptr<const PointerWindow> compositorPointerWindow() const { return compositorPointer; }
+    // The modifiers held as the compositor's source tells them: not telling
+    // while the source is not live or says nothing of them.
+    std::shared_ptr<HeldModifiers> compositorHeldModifiers() const { return compositorModifiers; }
 
     // Whether the compositor's own report decides now.
     bool compositorLive() const { return compositor && compositor->live(); }
@@ -83,6 +87,7 @@ private:
     std::optional<RunningApplication> front;
     const std::shared_ptr<std::atomic<bool>> frontIsX11 = std::make_shared<std::atomic<bool>>(true);
     const std::shared_ptr<PointerWindow> compositorPointer = std::make_shared<PointerWindow>();
+    const std::shared_ptr<CompositorModifiers> compositorModifiers = std::make_shared<CompositorModifiers>();
     std::vector<Observer> observers;
     QTimer settling;
 };
