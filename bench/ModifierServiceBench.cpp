@@ -51,8 +51,8 @@ public:
         ::listen(listening, 4);
         server = std::make_unique<ModifierServer>(listening, [this](const ucred& peer) -> std::optional<std::uint8_t> {
             const auto facts = PeerInspection::inspect(peer, host);
-            const PeerPolicy::Decision decision = PeerPolicy::decide(facts.value_or(PeerPolicy::Peer{}),
-                                                                     SeatLookup::seatsOf(peer.pid));
+            PeerPolicy::Decision decision = PeerPolicy::decide(facts.value_or(PeerPolicy::Peer{}),
+                                                               SeatLookup::seatsOf(peer.pid));
             benchmark::DoNotOptimize(decision);
             return keyboards.held("seat0");
         });
