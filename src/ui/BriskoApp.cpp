@@ -171,7 +171,10 @@ void BriskoApp::refreshIcon()
 void BriskoApp::showPanel()
 {
     if (!tray_) {
-        // The window stands where the desktop put it; a second launch brings it back.
+        // The window stands where the desktop put it; a second launch brings it
+        // back. Shown already, it hears no show event: what it says is brought
+        // up to date here (a compositor's source may have gone live since).
+        panel_->refit();
         panel_->show();
         panel_->raise();
         panel_->activateWindow();
