@@ -156,8 +156,28 @@ TEST(ModifierServiceClient, AStaleAnswerWaitsNoLongerThanTheBudgetThenReadsHeld)
     EXPECT_TRUE(comesToSay(client, false));
 }
 
-// A question left unanswered longer than an answer is trusted: the service
-// is stuck, and the connection goes back to be made again.
+// Alt pressed, then the wheel rolled a moment later: the answer in hand from
+// before the press is young enough to be trusted within a gesture, but the
+// roll begins one, and only an answer asked for now counts.
+TEST(ModifierServiceClient, AModifierPressedJustBeforeAGestureIsSeen)
+{
+    SocketFolder folder;
+    std::atomic<std::uint8_t> keys = 0;
+    StandInService service(folder.socket(), [&](const ucred&) -> std::optional<std::uint8_t> { return keys.load(); });
+    ModifierServiceClient client(folder.socket(), patient, testClock);
+    ASSERT_TRUE(comesToTell(client));
+    ASSERT_TRUE(comesToSay(client, false));
+
+    keys = ModifierReply::alt;
+    advance(60ms);
+    EXPECT_TRUE(client.held());
+    // Within the gesture, the answer stands without another wait.
+    advance(10ms);
+    EXPECT_TRUE(client.held());
+}
+
+// A question left unanswered for a second: the service is stuck, and the
+// connection goes back to be made again. A slower answer is waited out.
 TEST(ModifierServiceClient, GivesUpAServiceThatStopsAnswering)
 {
     SocketFolder folder;
@@ -171,6 +191,10 @@ TEST(ModifierServiceClient, GivesUpAServiceThatStopsAnswering)
     advance(150ms);
     EXPECT_TRUE(client.held());
     advance(150ms);
+    EXPECT_TRUE(client.held());
+    client.maintain();
+    EXPECT_TRUE(client.tells());
+    advance(1s);
     EXPECT_TRUE(client.held());
     client.maintain();
     EXPECT_FALSE(client.tells());

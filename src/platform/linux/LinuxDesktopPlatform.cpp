@@ -29,6 +29,19 @@ namespace {
 // The desktop as a whole: no display, and what the tap thread reports.
 Q_LOGGING_CATEGORY(lcPlatform, "brisko.platform", QtInfoMsg)
 
+// How long a gesture's start may wait for the modifier service's answer. A
+// millisecond is several of its round trips on a real machine; an emulated one
+// needs more, and says so in BRISKO_MODIFIER_WAIT_MS.
+ModifierServiceTiming modifierServiceTiming()
+{
+    ModifierServiceTiming timing;
+    bool valid = false;
+    const int milliseconds = qEnvironmentVariableIntValue("BRISKO_MODIFIER_WAIT_MS", &valid);
+    if (valid && milliseconds >= 1 && milliseconds <= 100)
+        timing.budget = std::chrono::milliseconds(milliseconds);
+    return timing;
+}
+
 QString describe(const std::optional<RunningApplication>& app)
 {
     if (!app)
@@ -87,7 +100,7 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
     // is found.
     std::vector<std::shared_ptr<HeldModifiers>> everyWindow;
     if (waylandSession) {
-        modifierService = std::make_shared<ModifierServiceClient>(ModifierReply::socketPath);
+        modifierService = std::make_shared<ModifierServiceClient>(ModifierReply::socketPath, modifierServiceTiming());
         modifierService->maintain();
         QObject::connect(&serviceUpkeep, &QTimer::timeout, [client = modifierService] { client->maintain(); });
         serviceUpkeep.start(std::chrono::seconds(1));

@@ -29,6 +29,8 @@ ModifierServiceClient::ModifierServiceClient(std::string socketPath, ModifierSer
     : path(std::move(socketPath))
     , refresh(timing.refresh.count())
     , trust(timing.trust.count())
+    , gesturePause(timing.gesturePause.count())
+    , stuck(timing.stuck.count())
     , budget(timing.budget)
     , clock(now)
 {
@@ -55,7 +57,9 @@ bool ModifierServiceClient::held()
     if (current < 0 || !drain())
         return true;
     const std::int64_t now = clock();
-    if (outstanding && now - askedAt > trust) {
+    const std::int64_t trusted = now - lastCall > gesturePause ? refresh : trust;
+    lastCall = now;
+    if (outstanding && now - askedAt > stuck) {
         // A service that sits on a question this long is stuck: give the
         // connection back, so that the main thread makes a new one.
         retire();
@@ -63,7 +67,7 @@ bool ModifierServiceClient::held()
     }
     if (!outstanding && (!answered || now - answeredAt > refresh) && !ask(now))
         return true;
-    if (answered && now - answeredAt <= trust)
+    if (answered && now - answeredAt <= trusted)
         return answer != 0;
     if (!outstanding)
         return true;
@@ -74,7 +78,7 @@ bool ModifierServiceClient::held()
                         .tv_nsec = static_cast<long>((budget - seconds).count())};
     if (::ppoll(&readable, 1, &wait, nullptr) <= 0 || !drain())
         return true;
-    return !(answered && clock() - answeredAt <= trust && answer == 0);
+    return !(answered && clock() - answeredAt <= trusted && answer == 0);
 }
 
 void ModifierServiceClient::adopt()

@@ -11,9 +11,15 @@
 struct ModifierServiceTiming {
     // An answer younger than this is used as it is, without asking again.
     std::chrono::nanoseconds refresh = std::chrono::milliseconds(4);
-    // An answer older than this is not trusted; a question outstanding
-    // for longer than this means the service has stopped answering.
+    // An answer older than this is not trusted within a gesture.
     std::chrono::nanoseconds trust = std::chrono::milliseconds(100);
+    // A call after this long without one begins a gesture: the keys may have
+    // changed since any answer in hand (Alt pressed, then the wheel rolled),
+    // so only an answer no older than the refresh counts there.
+    std::chrono::nanoseconds gesturePause = std::chrono::milliseconds(50);
+    // A question outstanding for longer than this means the service has
+    // stopped answering; a slow answer is not yet a dead service.
+    std::chrono::nanoseconds stuck = std::chrono::seconds(1);
     // How long held() waits, at most, for the answer it needs: the same
     // as the pointer's window lookup, the other question asked per scroll.
     std::chrono::nanoseconds budget = std::chrono::milliseconds(1);
@@ -67,6 +73,8 @@ private:
     const std::string path;
     const std::int64_t refresh;
     const std::int64_t trust;
+    const std::int64_t gesturePause;
+    const std::int64_t stuck;
     const std::chrono::nanoseconds budget;
     const Clock clock;
 
@@ -80,6 +88,7 @@ private:
     int current = -1;
     bool outstanding = false;
     std::int64_t askedAt = 0;
+    std::int64_t lastCall = 0;
     bool answered = false;
     std::uint8_t answer = 0;
     std::int64_t answeredAt = 0;
