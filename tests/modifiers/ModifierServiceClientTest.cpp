@@ -176,6 +176,27 @@ TEST(ModifierServiceClient, AModifierPressedJustBeforeAGestureIsSeen)
     EXPECT_TRUE(client.held());
 }
 
+// An emulated machine: the answer to the question a gesture's start asks
+// takes longer than the refresh to come, but within the budget. It is the
+// answer asked for then, and it counts.
+TEST(ModifierServiceClient, ASlowAnswerWithinTheBudgetCountsAtAGesturesStart)
+{
+    SocketFolder folder;
+    std::atomic<bool> slow = false;
+    StandInService service(folder.socket(), [&](const ucred&) -> std::optional<std::uint8_t> {
+        if (slow)
+            advance(10ms);
+        return 0;
+    });
+    ModifierServiceClient client(folder.socket(), patient, testClock);
+    ASSERT_TRUE(comesToTell(client));
+    ASSERT_TRUE(comesToSay(client, false));
+
+    slow = true;
+    advance(60ms);
+    EXPECT_FALSE(client.held());
+}
+
 // A question left unanswered for a second: the service is stuck, and the
 // connection goes back to be made again. A slower answer is waited out.
 TEST(ModifierServiceClient, GivesUpAServiceThatStopsAnswering)

@@ -78,7 +78,9 @@ bool ModifierServiceClient::held()
                         .tv_nsec = static_cast<long>((budget - seconds).count())};
     if (::ppoll(&readable, 1, &wait, nullptr) <= 0 || !drain())
         return true;
-    return !(answered && clock() - answeredAt <= trusted && answer == 0);
+    // Aged from this call's start: a question asked now is answered fresh,
+    // however long the answer took within the budget.
+    return !(answered && now - answeredAt <= trusted && answer == 0);
 }
 
 void ModifierServiceClient::adopt()
