@@ -55,7 +55,7 @@ class WaylandWitnessesTest : public QObject {
 private slots:
     void modifiersFromTheBestWitness_data();
     void modifiersFromTheBestWitness();
-    void anyWitnessOfEveryWindowCounts();
+    void firstWitnessOfEveryWindowThatTellsDecides();
     void noticeSaysWhatIsHidden_data();
     void noticeSaysWhatIsHidden();
 };
@@ -82,22 +82,25 @@ void WaylandWitnessesTest::modifiersFromTheBestWitness_data()
     QTest::newRow("nothing held anywhere") << true << true << doesNotHold << doesNotHold << false << true;
 }
 
-// The compositor's own word and the service side by side: either one that
-// can tell is enough.
-void WaylandWitnessesTest::anyWitnessOfEveryWindowCounts()
+// The compositor's own word before the service: the first witness that can
+// tell decides, and the service's round trip is not made.
+void WaylandWitnessesTest::firstWitnessOfEveryWindowThatTellsDecides()
 {
-    const auto compositorHolds = std::make_shared<FixedModifiers>(true, true);
-    const auto serviceCannotTell = std::make_shared<FixedModifiers>(true, false);
-    const auto serviceHoldsNothing = std::make_shared<FixedModifiers>(false, true);
     const auto nativeInFront = std::make_shared<std::atomic<bool>>(false);
     const auto display = std::make_shared<FixedModifiers>(false, true);
-    FrontModifiers first(display, {serviceCannotTell, compositorHolds}, nativeInFront, true);
-    QVERIFY(first.held());
-    QVERIFY(first.tells());
-    QCOMPARE(serviceCannotTell->asked, 0);
-    FrontModifiers second(display, {serviceHoldsNothing, serviceCannotTell}, nativeInFront, true);
-    QVERIFY(!second.held());
-    QVERIFY(second.tells());
+    const auto compositorCannotTell = std::make_shared<FixedModifiers>(true, false);
+    const auto compositorHoldsNothing = std::make_shared<FixedModifiers>(false, true);
+    const auto serviceHolds = std::make_shared<FixedModifiers>(true, true);
+
+    FrontModifiers kwin5(display, {compositorCannotTell, serviceHolds}, nativeInFront, true);
+    QVERIFY(kwin5.held());
+    QCOMPARE(compositorCannotTell->asked, 0);
+    QVERIFY(kwin5.tells());
+
+    FrontModifiers kwin6(display, {compositorHoldsNothing, serviceHolds}, nativeInFront, true);
+    const int serviceAsked = serviceHolds->asked;
+    QVERIFY(!kwin6.held());
+    QCOMPARE(serviceHolds->asked, serviceAsked);
 }
 
 void WaylandWitnessesTest::modifiersFromTheBestWitness()

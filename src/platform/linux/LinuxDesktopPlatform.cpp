@@ -95,21 +95,21 @@ LinuxDesktopPlatform::LinuxDesktopPlatform(Hooks hooks)
         qCInfo(lcFocus) << "no focus report from the compositor yet: only X11 windows are seen";
 
     LinuxEventServices::Options options;
-    // Over native Wayland windows only the modifier service can tell, where it
-    // is installed; it is asked again once a second, so one that starts later
-    // is found.
+    // Over native Wayland windows the compositor's own keyboard state tells
+    // the modifiers where it is told (KWin 6, GNOME 49 and later), virtual
+    // keyboards' keys included; elsewhere the modifier service, where it is
+    // installed, asked again once a second so that one started later is found.
     std::vector<std::shared_ptr<HeldModifiers>> everyWindow;
     if (waylandSession) {
+        everyWindow.push_back(front->compositorHeldModifiers());
+        if (std::shared_ptr<HeldModifiers> compositorModifiers = chooseCompositorModifiers())
+            everyWindow.push_back(std::move(compositorModifiers));
         modifierService = std::make_shared<ModifierServiceClient>(ModifierReply::socketPath, modifierServiceTiming());
         modifierService->maintain();
         QObject::connect(&serviceUpkeep, &QTimer::timeout, [client = modifierService] { client->maintain(); });
         serviceUpkeep.start(std::chrono::seconds(1));
         everyWindow.push_back(modifierService);
-        // The compositor's own keyboard state, where its focus source tells it.
-        everyWindow.push_back(front->compositorHeldModifiers());
     }
-    if (std::shared_ptr<HeldModifiers> compositorModifiers = chooseCompositorModifiers())
-        everyWindow.push_back(std::move(compositorModifiers));
     heldModifiers = std::make_shared<FrontModifiers>(modifiers, std::move(everyWindow), front->frontIsX11Window(),
                                                      waylandSession);
     options.modifiers = heldModifiers;

@@ -9,9 +9,11 @@
 // The modifiers from the best witnesses there are. On an X11 desktop the
 // display's keyboard state knows them all. On a Wayland desktop XWayland's
 // state is right only while an X11 window has the keyboard; witnesses of
-// every window (the compositor's own keyboard state where it tells it, the
-// modifier service reading the keyboards' key state) are asked while they
-// can tell. Any witness saying "held" is enough: a scroll with a modifier
+// every window decide there: the first of them that can tell, in the order
+// given (the compositor's own keyboard state, which also knows virtual
+// keyboards' keys, before the modifier service, which reads the keyboards'
+// key state and costs a round trip at a gesture's start). XWayland saying
+// "held" for its own window in front is enough too: a scroll with a modifier
 // held passes untouched.
 //
 // Threading: as HeldModifiers; the witnesses and the flag are kept elsewhere.
@@ -35,8 +37,8 @@ public:
         if (!wayland)
             return false;
         for (const std::shared_ptr<HeldModifiers>& witness : everyWindow)
-            if (witness->tells() && witness->held())
-                return true;
+            if (witness->tells())
+                return witness->held();
         return false;
     }
 
