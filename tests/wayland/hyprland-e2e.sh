@@ -4,7 +4,9 @@
 # XWayland alone) from a stand-in Resolve (an X11 client) to a native Wayland
 # window and back, each moved by Hyprland's own focus dispatcher, to nothing
 # once both are closed, to a native editor known by its app id and its
-# process, and to an empty workspace while an X11 window had the focus.
+# process, and to an empty workspace while an X11 window had the focus. With
+# two native editors side by side, the cursor moved by Hyprland's own
+# dispatcher onto each, and off both: Brisko tells the process under it.
 # Hyprland draws only through a DRM device; compositor-vm-e2e.sh gives it the
 # test VM's.
 #   hyprland-e2e.sh ARTIFACTS BRISKO STANDIN_WINDOW WAYLAND_STANDIN STATUS_NOTIFIER_WATCHER
@@ -88,6 +90,57 @@ grep -q "following the compositor's focus reports through the Hyprland event soc
 expect_front "Kdenlive opens natively" org.kde.kdenlive \
   start_standin kdenlive env QT_QPA_PLATFORM=wayland "$wayland_standin" org.kde.kdenlive
 [ "$(front_pid org.kde.kdenlive)" = "$(standin_pid kdenlive)" ] || fail "Kdenlive's process is not the stand-in's"
+nudge="activate_class org.shotcut.Shotcut" expect_front "Shotcut opens beside it" org.shotcut.Shotcut \
+  start_standin shotcut env QT_QPA_PLATFORM=wayland "$wayland_standin" org.shotcut.Shotcut
+
+# The middle of the window of CLASS, as Hyprland lists it: "X Y".
+window_middle() {
+  local listing try
+  for try in 1 2 3; do listing=$(hyprctl -j clients) && [ "${listing:0:1}" = "[" ] && break; done
+  python3 -c '
+import json, sys
+window = next(c for c in json.load(sys.stdin) if c["class"] == sys.argv[1])
+print(window["at"][0] + window["size"][0] // 2, window["at"][1] + window["size"][1] // 2)' "$1" <<<"$listing"
+}
+pointer_lines() { grep -c "the pointer is over a window of process" "$brisko_log" || true; }
+# expect_pointer NAME PID X Y: moves Hyprland's cursor to X,Y and waits for
+# Brisko to tell the window under it as PID's (0: none); the time from the
+# dispatcher's return goes to latency.txt.
+expect_pointer() {
+  local name=$1 pid=$2 before returned line at
+  before=$(pointer_lines)
+  dispatch "hl.dsp.cursor.move({ x = $3, y = $4 })" || fail "$name: the cursor did not move"
+  returned=$(date +%s%3N)
+  local deadline=$(( $(date +%s) + settle_seconds ))
+  until line=$(grep "the pointer is over a window of process" "$brisko_log" | tail -n +"$((before + 1))" |
+      grep -E "process $pid\$" | head -n 1) && [ -n "$line" ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "$name: Brisko never told the pointer over process $pid"
+    sleep 0.02
+  done
+  at=$(line_ms "$line")
+  printf '%-40s %-8s %4d ms after the cursor moved\n' "$name:" "$pid" $(( at - returned )) | tee -a "$work/latency.txt"
+}
+# shellcheck disable=SC2046
+expect_pointer "the pointer over Kdenlive" "$(standin_pid kdenlive)" $(window_middle org.kde.kdenlive)
+# shellcheck disable=SC2046
+expect_pointer "the pointer over Shotcut" "$(standin_pid shotcut)" $(window_middle org.shotcut.Shotcut)
+# The monitor's corner is in the gap Hyprland leaves around its windows.
+expect_pointer "the pointer off every window" 0 1 1
+# shellcheck disable=SC2046
+expect_pointer "the pointer over Kdenlive again" "$(standin_pid kdenlive)" $(window_middle org.kde.kdenlive)
+
+# What asking for the cursor costs while nothing happens: Brisko's and
+# Hyprland's processor time over ten idle seconds, for the record.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+hyprland_pid=$(pidof Hyprland || true)
+[ -n "$hyprland_pid" ] || fail "Hyprland's process is not to be found"
+brisko_before=$(cpu_ticks "$brisko_pid") hyprland_before=$(cpu_ticks "$hyprland_pid")
+sleep 10
+printf 'idle 10 s while the cursor is asked for every 100 ms: Brisko %d ticks, Hyprland %d ticks (%d a second)\n' \
+  $(( $(cpu_ticks "$brisko_pid") - brisko_before )) $(( $(cpu_ticks "$hyprland_pid") - hyprland_before )) \
+  "$(getconf CLK_TCK)" | tee "$work/poll-cost.txt"
+cp "$work/poll-cost.txt" "$artifacts/"
+
 nudge="activate_class Resolve" expect_front "Resolve opens again" resolve start_standin resolve-again "$standin" --managed
 expect_front "an empty workspace" none focus_workspace 2
 finish
