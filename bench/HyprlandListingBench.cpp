@@ -1,8 +1,8 @@
 // What following Hyprland's cursor costs Brisko's main thread: a listing of
 // the windows taken in (asked for with every tenth cursor question, and as
 // the cursor moves), the window under a point found, and one cursor question
-// asked and answered over a local socket (the fake's side counted too, so an
-// upper bound).
+// (in a batch with the listing of 20 windows) asked and answered over a local
+// socket, the fake's side counted too: an upper bound.
 #include "FakeHyprland.h"
 
 #include "platform/linux/compositor/HyprlandRequests.h"
@@ -62,12 +62,14 @@ void cursorQuestion(benchmark::State& state)
         state.SkipWithError("the fake's sockets did not open");
         return;
     }
+    for (const FakeHyprland::Window& window : desktop(20))
+        hyprland.open(window);
     QEventLoop loop;
     HyprlandRequests requests(
         folder.path() + QStringLiteral("/.socket.sock"), [] { return std::uint64_t{0}; },
         [&loop](const QByteArray&, const QByteArray&, std::uint64_t) { loop.quit(); });
     for (auto _ : state) {
-        requests.ask("j/cursorpos");
+        requests.ask("[[BATCH]]j/cursorpos;j/clients");
         loop.exec();
     }
 }

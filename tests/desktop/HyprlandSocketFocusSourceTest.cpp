@@ -130,8 +130,7 @@ void HyprlandSocketFocusSourceTest::goLive()
 
 void HyprlandSocketFocusSourceTest::endCase()
 {
-    hyprland->holdAnswers(false);
-    hyprland->answerAllHeld();
+    hyprland->releaseAnswers();
     hyprland->focus(endOfCase);
     QTRY_COMPARE(heard.focus.last(), describe(endOfCase));
 }
@@ -185,7 +184,7 @@ void HyprlandSocketFocusSourceTest::eventLines()
     goLive();
     // Every focus here is told from its event alone, with the process of a
     // window listed before: Hyprland is too busy to answer meanwhile.
-    hyprland->holdAnswers(true);
+    hyprland->holdAnswers();
     for (const QByteArray& write : writes) {
         hyprland->send(write);
         // Time for the source to read the piece on its own.
@@ -199,12 +198,12 @@ void HyprlandSocketFocusSourceTest::eventLines()
 void HyprlandSocketFocusSourceTest::windowOpenedIsToldAtOnce()
 {
     goLive();
-    hyprland->holdAnswers(true);
+    hyprland->holdAnswers();
     hyprland->open(newcomer);
     hyprland->focus(newcomer);
     // Its class at once; its process once Hyprland lists it.
     QTRY_COMPARE(heard.focus.last(), describe(newcomer, 0));
-    hyprland->answerAllHeld();
+    hyprland->releaseAnswers();
     QTRY_COMPARE(heard.focus.last(), describe(newcomer));
     endCase();
     QCOMPARE(heard.focus, (QStringList{describe(atStart), describe(newcomer, 0), describe(newcomer), describe(endOfCase)}));
@@ -214,7 +213,7 @@ void HyprlandSocketFocusSourceTest::slowAnswersOnGoingLive()
 {
     // Hyprland answers what was asked on going live only after the focus has
     // moved: the older answer does not undo the newer event.
-    hyprland->holdAnswers(true);
+    hyprland->holdAnswers();
     source->start(heard.listener());
     QTRY_COMPARE(heard.live, QList<bool>{true});
     QTRY_VERIFY(hyprland->questionsAsked("j/activewindow") == 1);
@@ -224,7 +223,7 @@ void HyprlandSocketFocusSourceTest::slowAnswersOnGoingLive()
     hyprland->focus(atStart);
     hyprland->focus(kitty);
     QTRY_COMPARE(heard.focus.size(), 3);
-    hyprland->answerAllHeld();
+    hyprland->releaseAnswers();
     QTRY_COMPARE(heard.focus.last(), describe(kitty));
     endCase();
     QCOMPARE(heard.focus, (QStringList{describe(kitty, 0), QStringLiteral("startup pid 0"), describe(kitty, 0),

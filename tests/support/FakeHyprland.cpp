@@ -9,6 +9,16 @@
 
 namespace {
 
+// As Hyprland names them: a special workspace (a negative id) "special:NAME",
+// none at all (0) by an empty name.
+QJsonObject workspace(std::int64_t id)
+{
+    const QString name = id == 0 ? QString()
+        : id < 0                  ? QStringLiteral("special:scratch%1").arg(-id)
+                                  : QString::number(id);
+    return {{QStringLiteral("id"), static_cast<qint64>(id)}, {QStringLiteral("name"), name}};
+}
+
 QJsonObject describe(const FakeHyprland::Window& window)
 {
     // As Hyprland 0.57 gives them, with the fields a reader might mistake
@@ -20,9 +30,7 @@ QJsonObject describe(const FakeHyprland::Window& window)
         {QStringLiteral("visible"), true},
         {QStringLiteral("at"), QJsonArray{window.frame.x(), window.frame.y()}},
         {QStringLiteral("size"), QJsonArray{window.frame.width(), window.frame.height()}},
-        {QStringLiteral("workspace"),
-         QJsonObject{{QStringLiteral("id"), static_cast<qint64>(window.workspace)},
-                     {QStringLiteral("name"), QString::number(window.workspace)}}},
+        {QStringLiteral("workspace"), workspace(window.workspace)},
         {QStringLiteral("floating"), window.floating},
         {QStringLiteral("monitor"), 0},
         {QStringLiteral("class"), window.windowClass},
@@ -41,10 +49,7 @@ QJsonObject describe(const FakeHyprland::Window& window)
     };
 }
 
-QJsonObject workspace(std::int64_t id)
-{
-    return {{QStringLiteral("id"), static_cast<qint64>(id)}, {QStringLiteral("name"), id == 0 ? QString() : QString::number(id)}};
-}
+const QByteArray batchToken = QByteArrayLiteral("[[BATCH]]");
 
 } // namespace
 
@@ -136,22 +141,21 @@ void FakeHyprland::send(const QByteArray& bytes)
 void FakeHyprland::question(QLocalSocket* asker)
 {
     const Question asking{asker, asker->readAll()};
-    asked.append(asking.request);
+    if (asking.request.startsWith(batchToken))
+        asked.append(asking.request.sliced(batchToken.size()).split(';'));
+    else
+        asked.append(asking.request);
     if (holding)
         held.append(asking);
     else
         reply(asking);
 }
 
-void FakeHyprland::answerHeld(qsizetype index)
+void FakeHyprland::releaseAnswers()
 {
-    reply(held.takeAt(index));
-}
-
-void FakeHyprland::answerAllHeld()
-{
+    holding = false;
     while (!held.isEmpty())
-        answerHeld(0);
+        reply(held.takeFirst());
 }
 
 void FakeHyprland::reply(const Question& question)
@@ -162,6 +166,13 @@ void FakeHyprland::reply(const Question& question)
 
 QByteArray FakeHyprland::answerTo(const QByteArray& request) const
 {
+    // Answered one after another, from one moment, joined as Hyprland does.
+    if (request.startsWith(batchToken)) {
+        QByteArrayList answers;
+        for (const QByteArray& each : request.sliced(batchToken.size()).split(';'))
+            answers.append(answerTo(each.trimmed()));
+        return answers.join("\n\n\n");
+    }
     if (request == "j/clients")
         return clientsJson(windows);
     if (request == "j/monitors")

@@ -16,7 +16,8 @@
 // take the focus, and whatever else the test writes; the request socket
 // (.socket.sock) answers "j/clients", "j/activewindow", "j/monitors",
 // "j/layers" and "j/cursorpos" in Hyprland 0.57's JSON from what the test set
-// up, then closes. As in Hyprland, moving the cursor or a window tells
+// up, alone or several in a "[[BATCH]]" (its answers joined by blank lines),
+// then closes. As in Hyprland, moving the cursor or a window tells
 // nothing on the event socket. Answers can be held back and given in any
 // order, as a busy compositor might.
 //
@@ -64,19 +65,17 @@ public:
     // What changes with no event: a window's place, the cursor.
     void place(const Window& window);
     void moveCursor(QPoint point) { cursor = point; }
-    void setMonitors(QList<Monitor> shown) { monitors = std::move(shown); }
     void setLayers(QList<Layer> shown) { layers = std::move(shown); }
 
     // Writes to every connection of the event socket as it is.
     void send(const QByteArray& bytes);
 
-    // Questions wait until answered; answerHeld() gives them what is true by
-    // then, in the order asked unless an index says otherwise.
-    void holdAnswers(bool hold) { holding = hold; }
-    qsizetype heldQuestions() const { return held.size(); }
-    QByteArray heldQuestion(qsizetype index) const { return held.at(index).request; }
-    void answerHeld(qsizetype index);
-    void answerAllHeld();
+    // From now on questions wait, as a busy Hyprland keeps them.
+    void holdAnswers() { holding = true; }
+    // Answers the held questions in the order asked, with what is true by
+    // then, and from now on every one as it comes (one still on its way is
+    // not left waiting).
+    void releaseAnswers();
     // Questions asked so far, of any kind.
     qsizetype questionsAsked(const QByteArray& request) const { return asked.count(request); }
 

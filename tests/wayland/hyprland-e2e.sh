@@ -102,6 +102,25 @@ import json, sys
 window = next(c for c in json.load(sys.stdin) if c["class"] == sys.argv[1])
 print(window["at"][0] + window["size"][0] // 2, window["at"][1] + window["size"][1] // 2)' "$1" <<<"$listing"
 }
+# What Hyprland's request socket answers Brisko's questions, for a look after
+# a failure: in $artifacts/answer-*.json.
+hyprland_answers() {
+  mkdir -p "$artifacts"
+  local request
+  for request in j/cursorpos j/monitors j/layers j/clients j/activewindow; do
+    python3 - "$XDG_RUNTIME_DIR/hypr/$HYPRLAND_INSTANCE_SIGNATURE/.socket.sock" "$request" \
+      >"$artifacts/answer-${request#j/}.json" 2>&1 <<'ASK' || true
+import socket, sys
+asking = socket.socket(socket.AF_UNIX)
+asking.connect(sys.argv[1])
+asking.sendall(sys.argv[2].encode())
+answer = b""
+while chunk := asking.recv(65536):
+    answer += chunk
+sys.stdout.write(answer.decode(errors="replace"))
+ASK
+  done
+}
 pointer_lines() { grep -c "the pointer is over a window of process" "$brisko_log" || true; }
 # expect_pointer NAME PID X Y: moves Hyprland's cursor to X,Y and waits for
 # Brisko to tell the window under it as PID's (0: none); the time from the
@@ -114,7 +133,7 @@ expect_pointer() {
   local deadline=$(( $(date +%s) + settle_seconds ))
   until line=$(grep "the pointer is over a window of process" "$brisko_log" | tail -n +"$((before + 1))" |
       grep -E "process $pid\$" | head -n 1) && [ -n "$line" ]; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "$name: Brisko never told the pointer over process $pid"
+    [ "$(date +%s)" -lt "$deadline" ] || { hyprland_answers; fail "$name: Brisko never told the pointer over process $pid"; }
     sleep 0.02
   done
   at=$(line_ms "$line")
@@ -129,16 +148,25 @@ expect_pointer "the pointer off every window" 0 1 1
 # shellcheck disable=SC2046
 expect_pointer "the pointer over Kdenlive again" "$(standin_pid kdenlive)" $(window_middle org.kde.kdenlive)
 
+hyprland_answers
+
 # What asking for the cursor costs while nothing happens: Brisko's and
-# Hyprland's processor time over ten idle seconds, for the record.
+# Hyprland's processor time over ten idle seconds, and Hyprland's with Brisko
+# stopped, for the record.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hyprland_pid=$(pidof Hyprland || true)
 [ -n "$hyprland_pid" ] || fail "Hyprland's process is not to be found"
 brisko_before=$(cpu_ticks "$brisko_pid") hyprland_before=$(cpu_ticks "$hyprland_pid")
 sleep 10
-printf 'idle 10 s while the cursor is asked for every 100 ms: Brisko %d ticks, Hyprland %d ticks (%d a second)\n' \
+printf 'idle 10 s, the cursor asked for every 100 ms: Brisko %d ticks, Hyprland %d ticks (%d a second)\n' \
   $(( $(cpu_ticks "$brisko_pid") - brisko_before )) $(( $(cpu_ticks "$hyprland_pid") - hyprland_before )) \
   "$(getconf CLK_TCK)" | tee "$work/poll-cost.txt"
+kill -STOP "$brisko_pid"
+hyprland_before=$(cpu_ticks "$hyprland_pid")
+sleep 10
+kill -CONT "$brisko_pid"
+printf 'idle 10 s, Brisko stopped: Hyprland %d ticks\n' $(( $(cpu_ticks "$hyprland_pid") - hyprland_before )) |
+  tee -a "$work/poll-cost.txt"
 cp "$work/poll-cost.txt" "$artifacts/"
 
 nudge="activate_class Resolve" expect_front "Resolve opens again" resolve start_standin resolve-again "$standin" --managed

@@ -16,7 +16,9 @@ const QByteArray clientsRequest = QByteArrayLiteral("j/clients");
 const QByteArray monitorsRequest = QByteArrayLiteral("j/monitors");
 const QByteArray layersRequest = QByteArrayLiteral("j/layers");
 const QByteArray activeWindowRequest = QByteArrayLiteral("j/activewindow");
-const QByteArray cursorRequest = QByteArrayLiteral("j/cursorpos");
+// The cursor and the windows in one batch, answered from one moment of
+// Hyprland's: a window dragged along with the cursor is where the cursor is.
+const QByteArray cursorRequest = QByteArrayLiteral("[[BATCH]]j/cursorpos;j/clients");
 
 // Events after which windows may stand elsewhere, or other workspaces show.
 constexpr std::array<QByteArrayView, 14> layoutEvents{
@@ -128,7 +130,6 @@ void HyprlandSocketFocusSource::goneAway()
     cursor.reset();
     clientsListed = monitorsListed = layersListed = false;
     cursorQuestions = 0;
-    movedAt = listedAt = 0;
     qCWarning(lcCompositor) << "Brisko: Hyprland's event socket closed; trying again every"
                              << retryInterval.count() << "ms";
     if (listener.liveChanged)
@@ -188,8 +189,11 @@ void HyprlandSocketFocusSource::askLayout()
 void HyprlandSocketFocusSource::askCursor()
 {
     requests.ask(cursorRequest);
-    if (++cursorQuestions % listingEvery == 0)
-        requests.ask(clientsRequest);
+    // A listing that went unanswered is asked for again with the cursor.
+    if (!monitorsListed)
+        requests.ask(monitorsRequest);
+    if (!layersListed)
+        requests.ask(layersRequest);
 }
 
 void HyprlandSocketFocusSource::answered(const QByteArray& request, const QByteArray& answer, std::uint64_t askedAt)
@@ -197,12 +201,11 @@ void HyprlandSocketFocusSource::answered(const QByteArray& request, const QByteA
     if (request == activeWindowRequest) {
         activeWindowAnswered(answer);
     } else if (request == cursorRequest) {
-        cursorAnswered(answer);
+        cursorAnswered(answer, askedAt);
     } else if (!answer.isEmpty()) {
         if (request == clientsRequest) {
             windows.takeClients(answer, askedAt);
             clientsListed = true;
-            listedAt = askedAt;
             // A window's process may have been waited for.
             reportFocus();
         } else if (request == monitorsRequest) {
@@ -232,16 +235,23 @@ void HyprlandSocketFocusSource::activeWindowAnswered(const QByteArray& json)
     reportFocus();
 }
 
-void HyprlandSocketFocusSource::cursorAnswered(const QByteArray& json)
+void HyprlandSocketFocusSource::cursorAnswered(const QByteArray& batch, std::uint64_t askedAt)
 {
-    const QJsonObject position = QJsonDocument::fromJson(json).object();
+    // The cursor's object, which holds no other, then the listing.
+    const qsizetype end = batch.indexOf('}');
+    if (end < 0)
+        return;
+    const QJsonObject position = QJsonDocument::fromJson(batch.first(end + 1)).object();
     if (!position.contains(QStringLiteral("x")))
         return;
     const QPoint now(position.value(QStringLiteral("x")).toInt(), position.value(QStringLiteral("y")).toInt());
-    // A pointer that moved may be dragging a window, which no event tells.
-    if (cursor && *cursor != now) {
-        movedAt = windows.mark();
-        requests.ask(clientsRequest);
+    // The listing is read when the pointer moved (it may be dragging a
+    // window, which no event tells), and now and then for windows moved or
+    // resized from the keyboard.
+    if (cursor != now || !clientsListed || ++cursorQuestions % listingEvery == 0) {
+        windows.takeClients(batch.sliced(end + 1).trimmed(), askedAt);
+        clientsListed = true;
+        reportFocus();
     }
     cursor = now;
     reportPointer();
@@ -268,7 +278,7 @@ void HyprlandSocketFocusSource::reportFocus()
 
 void HyprlandSocketFocusSource::reportPointer()
 {
-    if (!cursor || !clientsListed || !monitorsListed || !layersListed || listedAt < movedAt)
+    if (!cursor || !clientsListed || !monitorsListed || !layersListed)
         return;
     const std::uint32_t process = windows.processAt(*cursor);
     if (reportedPointer == process)

@@ -26,10 +26,11 @@
 // opened is told at once by its class, its process following with the list.
 //
 // Hyprland tells no pointer motion on either socket, so while live its cursor
-// is asked for every cursorInterval (and the list with every listingEvery-th
-// question, for windows dragged or resized without an event); a question not
-// yet answered is not asked again meanwhile. The window under the pointer is
-// told when its process changes.
+// is asked for every cursorInterval, in one batch with the window list, which
+// is read when the cursor moved (a window dragged moves with it, and no event
+// tells that) and with every listingEvery-th answer (windows moved or resized
+// from the keyboard); a question not yet answered is not asked again
+// meanwhile. The window under the pointer is told when its process changes.
 //
 // Live while the event socket is connected; when Hyprland goes away the socket
 // is tried again every retryInterval, and everything is asked afresh on each
@@ -66,7 +67,7 @@ private:
     void askCursor();
     void answered(const QByteArray& request, const QByteArray& answer, std::uint64_t askedAt);
     void activeWindowAnswered(const QByteArray& json);
-    void cursorAnswered(const QByteArray& json);
+    void cursorAnswered(const QByteArray& batch, std::uint64_t askedAt);
     void reportFocus();
     void reportPointer();
 
@@ -94,9 +95,4 @@ private:
     bool monitorsListed = false;
     bool layersListed = false;
     int cursorQuestions = 0;
-    // When the cursor was last seen to move, and when the listing last taken
-    // was asked for: a window may have moved with the cursor (dragged), so
-    // the pointer's window is told from a listing newer than the move.
-    std::uint64_t movedAt = 0;
-    std::uint64_t listedAt = 0;
 };

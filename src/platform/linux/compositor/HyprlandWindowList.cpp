@@ -15,6 +15,18 @@ QRect frameOf(const QJsonObject& window)
     return {at.at(0).toInt(), at.at(1).toInt(), size.at(0).toInt(), size.at(1).toInt()};
 }
 
+QString workspaceName(const QJsonValue& workspace)
+{
+    return workspace.toObject().value(QStringLiteral("name")).toString();
+}
+
+// Hyprland names a special workspace (a scratchpad shown over a monitor's own)
+// "special" or "special:NAME".
+bool isSpecial(const QString& workspace)
+{
+    return workspace.startsWith(QStringLiteral("special"));
+}
+
 // A boolean in older Hyprlands, the fullscreen mode (0 for none) since.
 bool isSet(const QJsonValue& value)
 {
@@ -48,7 +60,7 @@ void HyprlandWindowList::takeClients(const QByteArray& json, std::uint64_t asked
             .windowClass = window.value(QStringLiteral("class")).toString(),
             .pid = pid > 0 ? static_cast<std::uint32_t>(pid) : 0,
             .frame = frameOf(window),
-            .workspace = window.value(QStringLiteral("workspace")).toObject().value(QStringLiteral("id")).toInteger(),
+            .workspace = workspaceName(window.value(QStringLiteral("workspace"))),
             .floating = window.value(QStringLiteral("floating")).toBool(),
             .fullscreen = isSet(window.value(QStringLiteral("fullscreen"))),
             .overFullscreen = window.value(QStringLiteral("allowedOverFullscreen")).toBool(),
@@ -78,17 +90,13 @@ void HyprlandWindowList::takeMonitors(const QByteArray& json)
     if (!listing.isArray())
         return;
     shownWorkspaces.clear();
-    specialWorkspaces.clear();
     for (const QJsonValue& each : listing.array()) {
         const QJsonObject monitor = each.toObject();
-        shownWorkspaces.insert(
-            monitor.value(QStringLiteral("activeWorkspace")).toObject().value(QStringLiteral("id")).toInteger());
-        // 0 while the monitor shows no special workspace.
-        if (const qint64 special =
-                monitor.value(QStringLiteral("specialWorkspace")).toObject().value(QStringLiteral("id")).toInteger();
-            special != 0) {
-            shownWorkspaces.insert(special);
-            specialWorkspaces.insert(special);
+        // The special one's name is empty while the monitor shows none.
+        for (const QString& shown : {workspaceName(monitor.value(QStringLiteral("activeWorkspace"))),
+                                     workspaceName(monitor.value(QStringLiteral("specialWorkspace")))}) {
+            if (!shown.isEmpty())
+                shownWorkspaces.insert(shown);
         }
     }
 }
@@ -163,7 +171,7 @@ std::uint32_t HyprlandWindowList::processAt(QPoint point) const
             || !(window.pinned || shownWorkspaces.contains(window.workspace)))
             continue;
         const int layer = window.overFullscreen ? 3 : window.fullscreen ? 2 : (window.floating || window.pinned) ? 1 : 0;
-        const std::tuple rank{specialWorkspaces.contains(window.workspace), layer, index};
+        const std::tuple rank{isSpecial(window.workspace), layer, index};
         if (!top || rank > topRank) {
             top = &window;
             topRank = rank;

@@ -30,7 +30,8 @@ public:
         QString windowClass;
         std::uint32_t pid = 0;
         QRect frame;
-        std::int64_t workspace = 0;
+        // By name, which every Hyprland gives (its id not always).
+        QString workspace;
         bool floating = false;
         // Fullscreen or maximized: over the other windows of its workspace.
         bool fullscreen = false;
@@ -49,9 +50,6 @@ public:
     // Stamps what has been learnt so far; a listing asked for now is taken
     // with this stamp.
     std::uint64_t stamp() const { return changes; }
-    // Stamps a change learnt elsewhere (the cursor moved): a listing asked
-    // for from now on is newer than it.
-    std::uint64_t mark() { return ++changes; }
     void takeClients(const QByteArray& json, std::uint64_t askedAt);
     void takeMonitors(const QByteArray& json);
     void takeLayers(const QByteArray& json);
@@ -68,8 +66,7 @@ private:
     // By address, and the addresses from the bottom of the stack to its top.
     QHash<QByteArray, Window> windows;
     QList<QByteArray> stacking;
-    QSet<std::int64_t> shownWorkspaces;
-    QSet<std::int64_t> specialWorkspaces;
+    QSet<QString> shownWorkspaces;
     // Layer surfaces over the windows: panels (under a fullscreen window) and
     // overlays (over everything).
     QList<QRect> panels;
