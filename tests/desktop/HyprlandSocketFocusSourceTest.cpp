@@ -77,6 +77,8 @@ private slots:
     void pointerFollowsTheCursor();
     void pointerOverAWindowThatCloses();
     void pointerOverAWindowMovedWithoutEvent();
+    void listingsUnansweredOnGoingLive_data();
+    void listingsUnansweredOnGoingLive();
     void socketFolderFromEnvironment_data();
     void socketFolderFromEnvironment();
 
@@ -315,6 +317,25 @@ void HyprlandSocketFocusSourceTest::pointerOverAWindowMovedWithoutEvent()
     cursorSeen();
     hyprland->moveCursor({120, 120});
     QTRY_COMPARE(heard.pointer, (QList<std::uint32_t>{resolve.pid, kitty.pid, resolve.pid}));
+}
+
+void HyprlandSocketFocusSourceTest::listingsUnansweredOnGoingLive_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("windows") << QByteArray("j/clients");
+    QTest::newRow("monitors") << QByteArray("j/monitors");
+    QTest::newRow("layers") << QByteArray("j/layers");
+}
+
+void HyprlandSocketFocusSourceTest::listingsUnansweredOnGoingLive()
+{
+    QFETCH(QByteArray, request);
+
+    // Asked again: the pointer's window is told all the same.
+    hyprland->hangUpOnNext(request);
+    goLive();
+    QCOMPARE(heard.pointer, QList<std::uint32_t>{resolve.pid});
+    QVERIFY(hyprland->questionsAsked(request) >= 2);
 }
 
 void HyprlandSocketFocusSourceTest::socketFolderFromEnvironment_data()

@@ -145,7 +145,9 @@ void FakeHyprland::question(QLocalSocket* asker)
         asked.append(asking.request.sliced(batchToken.size()).split(';'));
     else
         asked.append(asking.request);
-    if (holding)
+    if (hangingUp.removeOne(asking.request))
+        asker->disconnectFromServer();
+    else if (holding)
         held.append(asking);
     else
         reply(asking);

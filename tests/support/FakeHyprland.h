@@ -76,6 +76,9 @@ public:
     // then, and from now on every one as it comes (one still on its way is
     // not left waiting).
     void releaseAnswers();
+    // The next question of this kind is hung up on unanswered, as a Hyprland
+    // restarting or out of descriptors does.
+    void hangUpOnNext(const QByteArray& request) { hangingUp.append(request); }
     // Questions asked so far, of any kind.
     qsizetype questionsAsked(const QByteArray& request) const { return asked.count(request); }
 
@@ -100,6 +103,7 @@ private:
     QList<QLocalSocket*> listeners;
     QList<Question> held;
     QList<QByteArray> asked;
+    QList<QByteArray> hangingUp;
     QList<Window> windows;
     QList<Monitor> monitors{Monitor{}};
     QList<Layer> layers;
