@@ -75,6 +75,16 @@ void HyprlandWindowListTest::processAt_data()
                                          << terminal.pid;
     QTest::newRow("beside the floating one") << QList<Window>{editor, floating} << one << QList<Layer>{}
                                              << QPoint(100, 400) << editor.pid;
+    QTest::newRow("a raised tiled window under a floating one")
+        << QList<Window>{floating, with(editor, [](Window& w) { w.raised = true; })} << one << QList<Layer>{}
+        << QPoint(100, 100) << terminal.pid;
+    QTest::newRow("a raised floating window over a fullscreen one")
+        << QList<Window>{with(editor, [](Window& w) { w.floating = w.raised = true; w.frame = QRect(50, 50, 300, 200); }),
+                         fullscreen}
+        << one << QList<Layer>{} << QPoint(100, 100) << editor.pid;
+    QTest::newRow("a raised tiled window under a fullscreen one")
+        << QList<Window>{fullscreen, with(editor, [](Window& w) { w.raised = true; })} << one << QList<Layer>{}
+        << overEditor << terminal.pid;
     QTest::newRow("fullscreen over all") << QList<Window>{fullscreen, with(editor, [](Window& w) { w.floating = true; })}
                                          << one << QList<Layer>{} << overEditor << terminal.pid;
     QTest::newRow("on a workspace not shown") << QList<Window>{editor, elsewhere} << one << QList<Layer>{} << overEditor

@@ -42,7 +42,7 @@ QJsonObject describe(const FakeHyprland::Window& window)
         {QStringLiteral("pinned"), window.pinned},
         {QStringLiteral("fullscreen"), window.fullscreen ? 2 : 0},
         {QStringLiteral("fullscreenClient"), 0},
-        {QStringLiteral("allowedOverFullscreen"), false},
+        {QStringLiteral("allowedOverFullscreen"), window.raised},
         {QStringLiteral("swallowing"), QStringLiteral("0x0")},
         {QStringLiteral("focusHistoryID"), 0},
         {QStringLiteral("stableId"), QStringLiteral("1a")},

@@ -36,6 +36,9 @@ public:
         bool floating = false;
         bool fullscreen = false;
         bool pinned = false;
+        // Raised by Hyprland (focused, or a dispatcher's doing): "allowed over
+        // fullscreen".
+        bool raised = false;
     };
     struct Monitor {
         std::int64_t activeWorkspace = 1;

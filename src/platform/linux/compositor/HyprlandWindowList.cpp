@@ -170,7 +170,10 @@ std::uint32_t HyprlandWindowList::processAt(QPoint point) const
         if (!window.shown || !window.frame.contains(point)
             || !(window.pinned || shownWorkspaces.contains(window.workspace)))
             continue;
-        const int layer = window.overFullscreen ? 3 : window.fullscreen ? 2 : (window.floating || window.pinned) ? 1 : 0;
+        // Hyprland marks every window it raised as allowed over a
+        // fullscreen one; only a floating one can stand there.
+        const bool floating = window.floating || window.pinned;
+        const int layer = floating && window.overFullscreen ? 3 : window.fullscreen ? 2 : floating ? 1 : 0;
         const std::tuple rank{isSpecial(window.workspace), layer, index};
         if (!top || rank > topRank) {
             top = &window;

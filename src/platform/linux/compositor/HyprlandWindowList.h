@@ -35,7 +35,7 @@ public:
         bool floating = false;
         // Fullscreen or maximized: over the other windows of its workspace.
         bool fullscreen = false;
-        // Raised over a fullscreen window.
+        // Raised over a fullscreen window, if floating.
         bool overFullscreen = false;
         bool pinned = false;
         // Mapped and not hidden (a group's other tabs, a minimized window).
