@@ -66,7 +66,6 @@ void HyprlandWindowList::takeClients(const QByteArray& json, std::uint64_t asked
             .overFullscreen = window.value(QStringLiteral("allowedOverFullscreen")).toBool(),
             .pinned = window.value(QStringLiteral("pinned")).toBool(),
             .shown = window.value(QStringLiteral("mapped")).toBool(true) && !window.value(QStringLiteral("hidden")).toBool(),
-            .listed = true,
         });
         order.append(address);
     }

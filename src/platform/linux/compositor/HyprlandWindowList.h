@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 // Hyprland's windows as its request socket lists them ("j/clients": in its
 // stacking order, the topmost last, each with its place in the layout, its
@@ -40,8 +39,6 @@ public:
         bool pinned = false;
         // Mapped and not hidden (a group's other tabs, a minimized window).
         bool shown = true;
-        // Only announced by an event: not yet in a listing.
-        bool listed = false;
     };
 
     // The event socket's names for a window: hex digits in lower case, no "0x".
