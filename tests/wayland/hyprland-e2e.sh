@@ -121,7 +121,7 @@ sys.stdout.write(answer.decode(errors="replace"))
 ASK
   done
 }
-pointer_lines() { grep -c "the pointer is over a window of process" "$brisko_log" || true; }
+pointer_lines() { grep -c "the compositor reports the pointer over pid" "$brisko_log" || true; }
 # expect_pointer NAME PID X Y: moves Hyprland's cursor to X,Y and waits for
 # Brisko to tell the window under it as PID's (0: none); the time from the
 # dispatcher's return goes to latency.txt.
@@ -131,8 +131,8 @@ expect_pointer() {
   dispatch "hl.dsp.cursor.move({ x = $3, y = $4 })" || fail "$name: the cursor did not move"
   returned=$(date +%s%3N)
   local deadline=$(( $(date +%s) + settle_seconds ))
-  until line=$(grep "the pointer is over a window of process" "$brisko_log" | tail -n +"$((before + 1))" |
-      grep -E "process $pid\$" | head -n 1) && [ -n "$line" ]; do
+  until line=$(grep "the compositor reports the pointer over pid" "$brisko_log" | tail -n +"$((before + 1))" |
+      grep -E "pid $pid\$" | head -n 1) && [ -n "$line" ]; do
     [ "$(date +%s)" -lt "$deadline" ] || { hyprland_answers; fail "$name: Brisko never told the pointer over process $pid"; }
     sleep 0.02
   done

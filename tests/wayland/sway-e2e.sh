@@ -104,8 +104,8 @@ start_brisko
 settle name_owned org.brisko.Brisko
 answered "a Brisko started meanwhile shows its panel" -d org.brisko.Brisko -o /org/brisko/Brisko -m org.brisko.Brisko.ShowPanel
 while [ $(( $(date +%s) - stopped_at )) -lt 5 ]; do sleep 0.2; done
+grep -q "the compositor's focus reports are live" "$brisko_log" && { resume_sway; fail "sway answered while it was stopped"; }
 resume_sway
-grep -q "did not list its globals" "$brisko_log" || fail "Brisko's start found sway answering while it was stopped"
 settle grep -q "the compositor's focus reports are live" "$brisko_log"
 expect_front "Resolve is focused once sway goes on" resolve swaymsg -q '[class="Resolve"] focus'
 expect_front "Kdenlive is focused once sway goes on" org.kde.kdenlive swaymsg -q '[app_id="org.kde.kdenlive"] focus'

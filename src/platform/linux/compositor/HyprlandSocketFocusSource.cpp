@@ -284,7 +284,6 @@ void HyprlandSocketFocusSource::reportPointer()
     if (reportedPointer == process)
         return;
     reportedPointer = process;
-    qCDebug(lcCompositor) << "the pointer is over a window of process" << process;
     if (listener.pointerOver)
         listener.pointerOver(process);
 }
