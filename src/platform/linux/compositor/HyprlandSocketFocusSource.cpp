@@ -26,8 +26,8 @@ constexpr std::array<QByteArrayView, 14> layoutEvents{
     "activespecialv2", "moveworkspacev2",  "minimized",       "pin",             "togglegroup",
     "moveintogroup", "moveoutofgroup",     "monitoraddedv2",  "monitorremovedv2"};
 
-// The data of an event's line up to its `index`-th comma (the last part takes
-// the rest: a title may hold commas).
+// The `index`-th comma-separated part of an event's data; only the parts
+// before a title are asked for, as a title may hold commas.
 QByteArrayView part(QByteArrayView data, int index)
 {
     for (; index > 0; --index) {
