@@ -51,6 +51,53 @@ focus_toplevel() {
   [ -n "$app_id" ] && wlrctl toplevel focus "app_id:$app_id"
 }
 
+# A compositor stopped (by a debugger, a signal, a stall of its own) must not
+# freeze Brisko: with the compositor's process PID stopped for five seconds,
+# the panel opens and closes from the tray and from a second launch's call,
+# each answered by Brisko's main thread, which a wait for the compositor would
+# hold; then COMMAND runs, still stopped, before the compositor goes on. The
+# limit only tells a freeze from an answer; the time each took goes to
+# latency.txt.
+#   while_stopped PID COMMAND...
+while_stopped() {
+  stopped_pid=$1
+  shift
+  local item stopped_at
+  item=$(tray_item)
+  [ -n "$item" ] || fail "Brisko's icon is not in the tray"
+  kill -STOP "$stopped_pid"
+  stopped_at=$(date +%s)
+  answered_while_stopped "the tray opens the panel" -d "${item%%/*}" -o "/${item#*/}" \
+    -m org.kde.StatusNotifierItem.Activate 600 10
+  sleep 1
+  answered_while_stopped "the tray puts the panel away" -d "${item%%/*}" -o "/${item#*/}" \
+    -m org.kde.StatusNotifierItem.Activate 600 10
+  sleep 1
+  answered_while_stopped "a second launch shows the panel" -d org.brisko.Brisko -o /org/brisko/Brisko \
+    -m org.brisko.Brisko.ShowPanel
+  sleep 1
+  answered_while_stopped "the tray puts the panel away again" -d "${item%%/*}" -o "/${item#*/}" \
+    -m org.kde.StatusNotifierItem.Activate 600 10
+  "$@"
+  while [ $(( $(date +%s) - stopped_at )) -lt 5 ]; do sleep 0.2; done
+  kill -CONT "$stopped_pid"
+}
+# The first item the session's tray watcher has: Brisko's.
+tray_item() {
+  gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+    grep -oE "'[^']+'" | head -n 1 | tr -d "'"
+}
+#   answered_while_stopped NAME GDBUS_CALL_ARGUMENTS...
+answered_while_stopped() {
+  local name=$1 started
+  shift
+  started=$(date +%s%3N)
+  timeout 3 gdbus call --session "$@" >/dev/null || { kill -CONT "$stopped_pid"; fail "$name while the compositor was stopped: no answer"; }
+  printf '%-44s %4d ms while the compositor was stopped\n' "$name:" $(( $(date +%s%3N) - started )) |
+    tee -a "$work/latency.txt"
+}
+
 keep_artifacts() {
   mkdir -p "$artifacts"
   local file

@@ -6,7 +6,9 @@
 # once both are closed, to a native editor known by its app id and its
 # process, and to an empty workspace while an X11 window had the focus. With
 # two native editors side by side, the cursor moved by Hyprland's own
-# dispatcher onto each, and off both: Brisko tells the process under it.
+# dispatcher onto each, and off both: Brisko tells the process under it. With
+# Hyprland stopped for five seconds, Brisko answers the panel's calls, and
+# follows the focus and the pointer once Hyprland goes on.
 # Hyprland draws only through a DRM device; compositor-vm-e2e.sh gives it the
 # test VM's.
 #   hyprland-e2e.sh ARTIFACTS BRISKO STANDIN_WINDOW WAYLAND_STANDIN STATUS_NOTIFIER_WATCHER
@@ -168,6 +170,18 @@ kill -CONT "$brisko_pid"
 printf 'idle 10 s, Brisko stopped: Hyprland %d ticks\n' $(( $(cpu_ticks "$hyprland_pid") - hyprland_before )) |
   tee -a "$work/poll-cost.txt"
 cp "$work/poll-cost.txt" "$artifacts/"
+
+# Hyprland stopped: Brisko's questions wait on its request socket, Brisko
+# answers all the same, and once Hyprland goes on it follows the focus and the
+# pointer again.
+while_stopped "$hyprland_pid"
+nudge="activate_class org.shotcut.Shotcut" expect_front "Shotcut is focused once Hyprland goes on" \
+  org.shotcut.Shotcut activate_class org.shotcut.Shotcut
+# Off both first: the focus dispatcher may have warped the cursor onto Shotcut.
+expect_pointer "the pointer off both once Hyprland goes on" 0 1 1
+# shellcheck disable=SC2046
+expect_pointer "the pointer over Shotcut once Hyprland goes on" "$(standin_pid shotcut)" \
+  $(window_middle org.shotcut.Shotcut)
 
 nudge="activate_class Resolve" expect_front "Resolve opens again" resolve start_standin resolve-again "$standin" --managed
 expect_front "an empty workspace" none focus_workspace 2

@@ -70,42 +70,28 @@ for press in 1 2 3 4 5 6; do
 done
 [ "$put_away" = yes ] || fail "Escape did not put the panel away on sway $(sway --version | grep -oE '[0-9.]+' | head -n 1)"
 
-# A compositor stopped (by a debugger, a signal, a stall of its own) must not
-# freeze Brisko: every call is answered by Brisko's main thread, which a wait
-# for sway would hold. The limit only tells a freeze from an answer; the time
-# each took goes to latency.txt.
+# sway stopped, and Brisko started afresh meanwhile: it answers at once, and
+# its window list goes live only once sway goes on.
 sway_pid=$(pidof sway || true)
 [ -n "$sway_pid" ] || fail "sway's process is not to be found"
-resume_sway() { kill -CONT "$sway_pid"; }
-answered() {
-  local name=$1 started
-  shift
-  started=$(date +%s%3N)
-  timeout 3 gdbus call --session "$@" >/dev/null || { resume_sway; fail "$name while sway was stopped: no answer"; }
-  printf '%-40s %4d ms while sway was stopped\n' "$name:" $(( $(date +%s%3N) - started )) | tee -a "$work/latency.txt"
+start_brisko_again() {
+  grep -q "connection to the Wayland compositor broke" "$brisko_log" &&
+    { kill -CONT "$sway_pid"; fail "Brisko lost sway's window list while sway was stopped"; }
+  # The session's Brisko, by the bus's word: others may run on this machine.
+  local old
+  old=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.GetConnectionUnixProcessID org.brisko.Brisko | grep -oE '[0-9]+' | tail -n 1)
+  kill "$old"
+  settle eval "! kill -0 $old 2>/dev/null"
+  start_brisko
+  settle name_owned org.brisko.Brisko
+  answered_while_stopped "a Brisko started meanwhile shows its panel" -d org.brisko.Brisko -o /org/brisko/Brisko \
+    -m org.brisko.Brisko.ShowPanel
+  grep -q "the compositor's focus reports are live" "$brisko_log" &&
+    { kill -CONT "$sway_pid"; fail "sway answered while it was stopped"; }
+  return 0
 }
-tray_activate() { answered "$1" -d "${item%%/*}" -o "/${item#*/}" -m org.kde.StatusNotifierItem.Activate 600 10; }
-kill -STOP "$sway_pid"
-stopped_at=$(date +%s)
-tray_activate "the tray opens the panel"
-sleep 1
-tray_activate "the tray puts the panel away"
-sleep 1
-answered "a second launch shows the panel" -d org.brisko.Brisko -o /org/brisko/Brisko -m org.brisko.Brisko.ShowPanel
-sleep 1
-tray_activate "the tray puts the panel away again"
-grep -q "connection to the Wayland compositor broke" "$brisko_log" && fail "Brisko lost sway's window list while sway was stopped"
-# The session's Brisko, by the bus's word: others may run on this machine.
-brisko_pid=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-  -m org.freedesktop.DBus.GetConnectionUnixProcessID org.brisko.Brisko | grep -oE '[0-9]+' | tail -n 1)
-kill "$brisko_pid"
-settle eval "! kill -0 $brisko_pid 2>/dev/null"
-start_brisko
-settle name_owned org.brisko.Brisko
-answered "a Brisko started meanwhile shows its panel" -d org.brisko.Brisko -o /org/brisko/Brisko -m org.brisko.Brisko.ShowPanel
-while [ $(( $(date +%s) - stopped_at )) -lt 5 ]; do sleep 0.2; done
-grep -q "the compositor's focus reports are live" "$brisko_log" && { resume_sway; fail "sway answered while it was stopped"; }
-resume_sway
+while_stopped "$sway_pid" start_brisko_again
 settle grep -q "the compositor's focus reports are live" "$brisko_log"
 expect_front "Resolve is focused once sway goes on" resolve swaymsg -q '[class="Resolve"] focus'
 expect_front "Kdenlive is focused once sway goes on" org.kde.kdenlive swaymsg -q '[app_id="org.kde.kdenlive"] focus'
