@@ -20,7 +20,7 @@ artifacts=$1 brisko=$2 standin=$3 wayland_standin=$4 watcher=$5
 command -v Hyprland >/dev/null || { echo "Hyprland is not installed"; exit 77; }
 # Windows and Brisko take seconds to start in software emulation.
 settle_seconds=60
-brisko_log_rules="brisko.focus=true;brisko.compositor=true"
+brisko_log_rules="brisko.focus=true;brisko.compositor=true;brisko.app.info=true"
 source "$here/../support/e2e-common.sh"
 # Hyprland names its sockets' folder after a 60-character instance signature,
 # and a socket's path must fit in 108 bytes: the runtime folder is as short as
