@@ -14,11 +14,16 @@ Q_DECLARE_METATYPE(std::optional<Window>)
 
 namespace {
 
-const Window atStart{QStringLiteral("startup"), 7};
-const Window kitty{QStringLiteral("kitty"), 41};
-const Window resolve{QStringLiteral("resolve"), 512};
-const Window foot{QStringLiteral("foot"), 77};
-const Window endOfCase{QStringLiteral("end-of-case"), 99};
+// Two windows side by side on a 1280×720 monitor, and others stacked over
+// them, all opened before Brisko connects.
+const Window atStart{QStringLiteral("startup"), 7, "55d1c0a8e2f0", QRect(0, 0, 640, 720)};
+const Window kitty{QStringLiteral("kitty"), 41, "55d1c0a91a40", QRect(640, 0, 640, 720)};
+const Window resolve{QStringLiteral("resolve"), 512, "55d1c0b0c3d0", QRect(0, 0, 640, 720)};
+const Window foot{QStringLiteral("foot"), 77, "55d1c0b7e210", QRect(640, 0, 640, 720)};
+const Window endOfCase{QStringLiteral("end-of-case"), 99, "55d1c0c01000", QRect(0, 0, 640, 720), 2};
+const QList<Window> openAtStart{atStart, kitty, resolve, foot, endOfCase};
+// Opened while Brisko follows.
+const Window newcomer{QStringLiteral("org.kde.kdenlive"), 600, "55d1c0d4a8f0", QRect(0, 0, 640, 720)};
 
 QString describe(const std::optional<CompositorWindow>& window)
 {
@@ -27,21 +32,28 @@ QString describe(const std::optional<CompositorWindow>& window)
     return QStringLiteral("%1 pid %2").arg(QString::fromStdString(window->appId)).arg(window->pid);
 }
 
+QString describe(const Window& window, std::uint32_t pid)
+{
+    return QStringLiteral("%1 pid %2").arg(window.windowClass).arg(pid);
+}
+
 QString describe(const Window& window)
 {
-    return QStringLiteral("%1 pid %2").arg(window.windowClass).arg(window.pid);
+    return describe(window, window.pid);
 }
 
 // Brisko's side: what the source told, in order.
 struct Heard {
     QStringList focus;
     QList<bool> live;
+    QList<std::uint32_t> pointer;
 
     CompositorFocusSource::Listener listener()
     {
         return {
             .focused = [this](const std::optional<CompositorWindow>& window) { focus.append(describe(window)); },
             .liveChanged = [this](bool now) { live.append(now); },
+            .pointerOver = [this](std::uint32_t process) { pointer.append(process); },
         };
     }
 };
@@ -57,19 +69,30 @@ private slots:
 
     void eventLines_data();
     void eventLines();
+    void windowOpenedIsToldAtOnce();
+    void slowAnswersOnGoingLive();
     void currentFocusOnGoingLive_data();
     void currentFocusOnGoingLive();
     void hyprlandGoneAndBack();
-    void olderAnswerComingLastDoesNotWin();
+    void pointerFollowsTheCursor();
+    void pointerOverAWindowThatCloses();
+    void pointerOverAWindowMovedWithoutEvent();
+    void listingsUnansweredOnGoingLive_data();
+    void listingsUnansweredOnGoingLive();
     void socketFolderFromEnvironment_data();
     void socketFolderFromEnvironment();
 
 private:
-    // Starts the source against the fake and waits for its first report.
+    // Starts the source against the fake and waits for its first reports:
+    // by then everything Hyprland was asked on going live is answered.
     void goLive();
     // Focuses one more window and waits until it is told: whatever came
     // before it has been told by then, as the events come in order.
     void endCase();
+    // Waits until the cursor, just moved, has been seen where it is now and
+    // the windows listed after that; whatever the source makes of it comes
+    // before what a later move makes it tell.
+    void cursorSeen();
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<FakeHyprland> hyprland;
@@ -83,7 +106,10 @@ void HyprlandSocketFocusSourceTest::init()
     QVERIFY(folder->isValid());
     hyprland = std::make_unique<FakeHyprland>(folder->path());
     QVERIFY(hyprland->start());
-    hyprland->setActiveWindow(atStart);
+    for (const Window& window : openAtStart)
+        hyprland->open(window);
+    hyprland->focus(atStart);
+    hyprland->moveCursor({100, 100});
     source = std::make_unique<HyprlandSocketFocusSource>(folder->path());
     heard = {};
 }
@@ -101,56 +127,66 @@ void HyprlandSocketFocusSourceTest::goLive()
     QTRY_COMPARE(heard.live, QList<bool>{true});
     QVERIFY(source->live());
     QTRY_COMPARE(heard.focus.size(), 1);
+    QTRY_COMPARE(heard.pointer.size(), 1);
 }
 
 void HyprlandSocketFocusSourceTest::endCase()
 {
-    hyprland->holdAnswers(false);
-    hyprland->setActiveWindow(endOfCase);
-    hyprland->send("activewindow>>end-of-case,\n");
+    hyprland->releaseAnswers();
+    hyprland->focus(endOfCase);
     QTRY_COMPARE(heard.focus.last(), describe(endOfCase));
+}
+
+void HyprlandSocketFocusSourceTest::cursorSeen()
+{
+    const qsizetype cursorAsked = hyprland->questionsAsked("j/cursorpos");
+    const qsizetype listingsAsked = hyprland->questionsAsked("j/clients");
+    QTRY_VERIFY(hyprland->questionsAsked("j/cursorpos") >= cursorAsked + 2);
+    QTRY_VERIFY(hyprland->questionsAsked("j/clients") >= listingsAsked + 1);
 }
 
 void HyprlandSocketFocusSourceTest::eventLines_data()
 {
     QTest::addColumn<QList<QByteArray>>("writes");
-    // The window Hyprland names when asked, after the writes.
-    QTest::addColumn<std::optional<Window>>("active");
     QTest::addColumn<QStringList>("told");
 
-    QTest::newRow("a title with commas") << QList<QByteArray>{"activewindow>>kitty,vim a.txt, b.txt,c.txt\n"}
-                                         << std::optional(kitty) << QStringList{describe(kitty)};
-    QTest::newRow("no window") << QList<QByteArray>{"activewindow>>,\n"} << std::optional<Window>()
+    QTest::newRow("a title with commas")
+        << QList<QByteArray>{"activewindow>>kitty,vim a.txt, b.txt,c.txt\nactivewindowv2>>55d1c0a91a40\n"}
+        << QStringList{describe(kitty)};
+    QTest::newRow("no window") << QList<QByteArray>{"activewindow>>,\nactivewindowv2>>\n"}
                                << QStringList{QStringLiteral("none")};
     QTest::newRow("other events between")
-        << QList<QByteArray>{"workspace>>2\nactivewindowv2>>55d1c0a8e2f0\nfocusedmon>>DP-1,2\n"
-                             "activewindow>>resolve,DaVinci Resolve - Edit\n"
-                             "openwindow>>55d1c0a8e2f0,2,foot,activewindow>>foot,x\n"}
-        << std::optional(resolve) << QStringList{describe(resolve)};
-    QTest::newRow("a line in two writes") << QList<QByteArray>{"activewindow>>reso", "lve,DaVinci Resolve\n"}
-                                          << std::optional(resolve) << QStringList{describe(resolve)};
-    // Only the newest focus is worth its answer.
-    QTest::newRow("two lines in one write")
-        << QList<QByteArray>{"activewindow>>kitty,~\nactivewindow>>resolve,DaVinci Resolve\n"}
-        << std::optional(resolve) << QStringList{describe(resolve)};
-    QTest::newRow("none, then a window") << QList<QByteArray>{"activewindow>>,\nactivewindow>>foot,~\n"}
-                                         << std::optional(foot)
-                                         << QStringList{QStringLiteral("none"), describe(foot)};
-    // Focus moved on before Hyprland answered: its process is another
-    // window's, and that window's own event follows.
-    QTest::newRow("answer about another window") << QList<QByteArray>{"activewindow>>kitty,~\n"}
-                                                 << std::optional(resolve)
-                                                 << QStringList{QStringLiteral("kitty pid 0")};
+        << QList<QByteArray>{"workspacev2>>2,2\nfocusedmonv2>>DP-1,2\n"
+                             "activewindow>>resolve,DaVinci Resolve - Edit\nactivewindowv2>>55d1c0b0c3d0\n"
+                             "windowtitlev2>>55d1c0b0c3d0,activewindow>>foot\n"}
+        << QStringList{describe(resolve)};
+    QTest::newRow("lines in pieces") << QList<QByteArray>{"activewindow>>reso", "lve,DaVinci Resolve\nactivewindowv2>>55d1c0b0",
+                                                          "c3d0\n"}
+                                     << QStringList{describe(resolve)};
+    // Each focus is told, however quickly the next one follows.
+    QTest::newRow("two in one write")
+        << QList<QByteArray>{"activewindow>>kitty,~\nactivewindowv2>>55d1c0a91a40\n"
+                             "activewindow>>resolve,DaVinci Resolve\nactivewindowv2>>55d1c0b0c3d0\n"}
+        << QStringList{describe(kitty), describe(resolve)};
+    QTest::newRow("none, then a window")
+        << QList<QByteArray>{"activewindow>>,\nactivewindowv2>>\nactivewindow>>foot,~\nactivewindowv2>>55d1c0b7e210\n"}
+        << QStringList{QStringLiteral("none"), describe(foot)};
+    // Hyprland names the focused window again when its title changes.
+    QTest::newRow("the focused window's title changes")
+        << QList<QByteArray>{"activewindow>>kitty,~\nactivewindowv2>>55d1c0a91a40\n",
+                             "windowtitlev2>>55d1c0a91a40,vim\nactivewindow>>kitty,vim\nactivewindowv2>>55d1c0a91a40\n"}
+        << QStringList{describe(kitty)};
 }
 
 void HyprlandSocketFocusSourceTest::eventLines()
 {
     QFETCH(QList<QByteArray>, writes);
-    QFETCH(std::optional<Window>, active);
     QFETCH(QStringList, told);
 
     goLive();
-    hyprland->setActiveWindow(active);
+    // Every focus here is told from its event alone, with the process of a
+    // window listed before: Hyprland is too busy to answer meanwhile.
+    hyprland->holdAnswers();
     for (const QByteArray& write : writes) {
         hyprland->send(write);
         // Time for the source to read the piece on its own.
@@ -159,6 +195,41 @@ void HyprlandSocketFocusSourceTest::eventLines()
     QTRY_COMPARE(heard.focus.last(), told.last());
     endCase();
     QCOMPARE(heard.focus, QStringList{describe(atStart)} + told + QStringList{describe(endOfCase)});
+}
+
+void HyprlandSocketFocusSourceTest::windowOpenedIsToldAtOnce()
+{
+    goLive();
+    hyprland->holdAnswers();
+    hyprland->open(newcomer);
+    hyprland->focus(newcomer);
+    // Its class at once; its process once Hyprland lists it.
+    QTRY_COMPARE(heard.focus.last(), describe(newcomer, 0));
+    hyprland->releaseAnswers();
+    QTRY_COMPARE(heard.focus.last(), describe(newcomer));
+    endCase();
+    QCOMPARE(heard.focus, (QStringList{describe(atStart), describe(newcomer, 0), describe(newcomer), describe(endOfCase)}));
+}
+
+void HyprlandSocketFocusSourceTest::slowAnswersOnGoingLive()
+{
+    // Hyprland answers what was asked on going live only after the focus has
+    // moved: the older answer does not undo the newer event.
+    hyprland->holdAnswers();
+    source->start(heard.listener());
+    QTRY_COMPARE(heard.live, QList<bool>{true});
+    QTRY_VERIFY(hyprland->questionsAsked("j/activewindow") == 1);
+    hyprland->focus(kitty);
+    QTRY_COMPARE(heard.focus, QStringList{describe(kitty, 0)});
+    // The answer to "j/activewindow" was about the window focused then.
+    hyprland->focus(atStart);
+    hyprland->focus(kitty);
+    QTRY_COMPARE(heard.focus.size(), 3);
+    hyprland->releaseAnswers();
+    QTRY_COMPARE(heard.focus.last(), describe(kitty));
+    endCase();
+    QCOMPARE(heard.focus, (QStringList{describe(kitty, 0), QStringLiteral("startup pid 0"), describe(kitty, 0),
+                                       describe(kitty), describe(endOfCase)}));
 }
 
 void HyprlandSocketFocusSourceTest::currentFocusOnGoingLive_data()
@@ -175,7 +246,7 @@ void HyprlandSocketFocusSourceTest::currentFocusOnGoingLive()
     QFETCH(std::optional<Window>, active);
     QFETCH(QString, told);
 
-    hyprland->setActiveWindow(active);
+    hyprland->focus(active);
     goLive();
     QCOMPARE(heard.focus, QStringList{told});
 }
@@ -188,33 +259,83 @@ void HyprlandSocketFocusSourceTest::hyprlandGoneAndBack()
     QTRY_COMPARE(heard.live, (QList<bool>{true, false}));
     QVERIFY(!source->live());
 
-    hyprland->setActiveWindow(foot);
+    hyprland->focus(foot);
+    hyprland->moveCursor({700, 100});
     QVERIFY(hyprland->start());
     const int patience = static_cast<int>(4 * HyprlandSocketFocusSource::retryInterval.count());
     QTRY_COMPARE_WITH_TIMEOUT(heard.live, (QList<bool>{true, false, true}), patience);
     QVERIFY(source->live());
     QTRY_COMPARE(heard.focus.last(), describe(foot));
+    // Told afresh on the new connection, the same process as before or not.
+    QTRY_COMPARE(heard.pointer, (QList<std::uint32_t>{resolve.pid, foot.pid}));
 
-    hyprland->setActiveWindow(kitty);
-    hyprland->send("activewindow>>kitty,~\n");
+    hyprland->focus(kitty);
     QTRY_COMPARE(heard.focus.last(), describe(kitty));
     QCOMPARE(heard.focus, (QStringList{describe(atStart), describe(foot), describe(kitty)}));
 }
 
-void HyprlandSocketFocusSourceTest::olderAnswerComingLastDoesNotWin()
+void HyprlandSocketFocusSourceTest::pointerFollowsTheCursor()
+{
+    // Over the topmost of the windows at the cursor.
+    goLive();
+    QCOMPARE(heard.pointer, QList<std::uint32_t>{resolve.pid});
+    hyprland->moveCursor({800, 100});
+    QTRY_COMPARE(heard.pointer, (QList<std::uint32_t>{resolve.pid, foot.pid}));
+    // Told when the process changes, not as the cursor moves.
+    hyprland->moveCursor({900, 300});
+    cursorSeen();
+    // A panel over the windows is no client's window.
+    hyprland->setLayers({FakeHyprland::Layer{.level = 2, .frame = QRect(0, 0, 1280, 30)}});
+    hyprland->send("openlayer>>waybar\n");
+    hyprland->moveCursor({900, 10});
+    QTRY_COMPARE(heard.pointer, (QList<std::uint32_t>{resolve.pid, foot.pid, 0}));
+}
+
+void HyprlandSocketFocusSourceTest::pointerOverAWindowThatCloses()
 {
     goLive();
-    hyprland->holdAnswers(true);
-    hyprland->send("activewindow>>kitty,~\n");
-    QTRY_COMPARE(hyprland->heldQuestions(), 1);
-    hyprland->send("activewindow>>resolve,DaVinci Resolve\n");
-    QTRY_COMPARE(hyprland->heldQuestions(), 2);
+    hyprland->close(resolve);
+    QTRY_COMPARE(heard.pointer, (QList<std::uint32_t>{resolve.pid, atStart.pid}));
+    hyprland->close(atStart);
+    QTRY_COMPARE(heard.pointer, (QList<std::uint32_t>{resolve.pid, atStart.pid, 0}));
+}
 
-    hyprland->answer(1, resolve);
-    QTRY_COMPARE(heard.focus.last(), describe(resolve));
-    hyprland->answer(0, kitty);
-    endCase();
-    QCOMPARE(heard.focus, (QStringList{describe(atStart), describe(resolve), describe(endOfCase)}));
+void HyprlandSocketFocusSourceTest::pointerOverAWindowMovedWithoutEvent()
+{
+    // Dragging a floating window tells nothing on the event socket; the
+    // cursor moves with it.
+    Window dragged = kitty;
+    dragged.floating = true;
+    dragged.frame = QRect(50, 50, 300, 200);
+    goLive();
+    hyprland->place(dragged);
+    hyprland->moveCursor({120, 120});
+    QTRY_COMPARE(heard.pointer, (QList<std::uint32_t>{resolve.pid, kitty.pid}));
+    dragged.frame.moveTo(400, 400);
+    hyprland->place(dragged);
+    hyprland->moveCursor({470, 470});
+    cursorSeen();
+    hyprland->moveCursor({120, 120});
+    QTRY_COMPARE(heard.pointer, (QList<std::uint32_t>{resolve.pid, kitty.pid, resolve.pid}));
+}
+
+void HyprlandSocketFocusSourceTest::listingsUnansweredOnGoingLive_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("windows") << QByteArray("j/clients");
+    QTest::newRow("monitors") << QByteArray("j/monitors");
+    QTest::newRow("layers") << QByteArray("j/layers");
+}
+
+void HyprlandSocketFocusSourceTest::listingsUnansweredOnGoingLive()
+{
+    QFETCH(QByteArray, request);
+
+    // Asked again: the pointer's window is told all the same.
+    hyprland->hangUpOnNext(request);
+    goLive();
+    QCOMPARE(heard.pointer, QList<std::uint32_t>{resolve.pid});
+    QVERIFY(hyprland->questionsAsked(request) >= 2);
 }
 
 void HyprlandSocketFocusSourceTest::socketFolderFromEnvironment_data()

@@ -69,4 +69,30 @@ for press in 1 2 3 4 5 6; do
     { put_away=yes; break; }
 done
 [ "$put_away" = yes ] || fail "Escape did not put the panel away on sway $(sway --version | grep -oE '[0-9.]+' | head -n 1)"
+
+# sway stopped, and Brisko started afresh meanwhile: it answers at once, and
+# its window list goes live only once sway goes on.
+sway_pid=$(pidof sway || true)
+[ -n "$sway_pid" ] || fail "sway's process is not to be found"
+start_brisko_again() {
+  grep -q "connection to the Wayland compositor broke" "$brisko_log" &&
+    { kill -CONT "$sway_pid"; fail "Brisko lost sway's window list while sway was stopped"; }
+  # The session's Brisko, by the bus's word: others may run on this machine.
+  local old
+  old=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.GetConnectionUnixProcessID org.brisko.Brisko | grep -oE '[0-9]+' | tail -n 1)
+  kill "$old"
+  settle eval "! kill -0 $old 2>/dev/null"
+  start_brisko
+  settle name_owned org.brisko.Brisko
+  answered_while_stopped "a Brisko started meanwhile shows its panel" -d org.brisko.Brisko -o /org/brisko/Brisko \
+    -m org.brisko.Brisko.ShowPanel
+  grep -q "the compositor's focus reports are live" "$brisko_log" &&
+    { kill -CONT "$sway_pid"; fail "sway answered while it was stopped"; }
+  return 0
+}
+while_stopped "$sway_pid" start_brisko_again
+settle grep -q "the compositor's focus reports are live" "$brisko_log"
+expect_front "Resolve is focused once sway goes on" resolve swaymsg -q '[class="Resolve"] focus'
+expect_front "Kdenlive is focused once sway goes on" org.kde.kdenlive swaymsg -q '[app_id="org.kde.kdenlive"] focus'
 finish

@@ -6,11 +6,39 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
 
-const QByteArray activeWindowEvent = QByteArrayLiteral("activewindow>>");
+const QByteArray clientsRequest = QByteArrayLiteral("j/clients");
+const QByteArray monitorsRequest = QByteArrayLiteral("j/monitors");
+const QByteArray layersRequest = QByteArrayLiteral("j/layers");
+const QByteArray activeWindowRequest = QByteArrayLiteral("j/activewindow");
+// The cursor and the windows in one batch, answered from one moment of
+// Hyprland's: a window dragged along with the cursor is where the cursor is.
+const QByteArray cursorRequest = QByteArrayLiteral("[[BATCH]]j/cursorpos;j/clients");
+
+// Events after which windows may stand elsewhere, or other workspaces show.
+constexpr std::array<QByteArrayView, 14> layoutEvents{
+    "movewindowv2",  "changefloatingmode", "fullscreen",      "workspacev2",     "focusedmonv2",
+    "activespecialv2", "moveworkspacev2",  "minimized",       "pin",             "togglegroup",
+    "moveintogroup", "moveoutofgroup",     "monitoraddedv2",  "monitorremovedv2"};
+
+// The `index`-th comma-separated part of an event's data; only the parts
+// before a title are asked for, as a title may hold commas.
+QByteArrayView part(QByteArrayView data, int index)
+{
+    for (; index > 0; --index) {
+        const qsizetype comma = data.indexOf(',');
+        if (comma < 0)
+            return {};
+        data = data.sliced(comma + 1);
+    }
+    const qsizetype comma = data.indexOf(',');
+    return comma < 0 ? data : data.first(comma);
+}
 
 } // namespace
 
@@ -32,9 +60,16 @@ std::optional<QString> HyprlandSocketFocusSource::socketFolderFromEnvironment()
 HyprlandSocketFocusSource::HyprlandSocketFocusSource(QString socketFolder, QObject* parent)
     : QObject(parent)
     , folder(std::move(socketFolder))
+    , requests(
+          folder + QStringLiteral("/.socket.sock"), [this] { return windows.stamp(); },
+          [this](const QByteArray& request, const QByteArray& answer, std::uint64_t askedAt) {
+              answered(request, answer, askedAt);
+          })
 {
     retryTimer.setInterval(retryInterval);
     connect(&retryTimer, &QTimer::timeout, this, &HyprlandSocketFocusSource::connectEvents);
+    cursorTimer.setInterval(cursorInterval);
+    connect(&cursorTimer, &QTimer::timeout, this, &HyprlandSocketFocusSource::askCursor);
     connect(&events, &QLocalSocket::connected, this, &HyprlandSocketFocusSource::goLive);
     connect(&events, &QLocalSocket::disconnected, this, &HyprlandSocketFocusSource::goneAway);
     connect(&events, &QLocalSocket::readyRead, this, &HyprlandSocketFocusSource::readEvents);
@@ -49,8 +84,7 @@ HyprlandSocketFocusSource::~HyprlandSocketFocusSource()
 {
     // The sockets close as the source goes: nobody is to hear of that.
     events.disconnect(this);
-    for (QLocalSocket* asking : findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly))
-        asking->disconnect(this);
+    requests.dropAll();
 }
 
 void HyprlandSocketFocusSource::start(Listener focusListener)
@@ -71,17 +105,31 @@ void HyprlandSocketFocusSource::goLive()
     qCInfo(lcCompositor) << "Brisko: following the focus through Hyprland's event socket";
     if (listener.liveChanged)
         listener.liveChanged(true);
-    // The event socket tells changes only: what has the focus now is asked.
-    ++latestChange;
-    askActiveWindow(std::nullopt);
+    // The event socket tells changes only: what is there now is asked.
+    requests.ask(activeWindowRequest);
+    askLayout();
+    requests.ask(layersRequest);
+    requests.ask(cursorRequest);
+    cursorTimer.start();
 }
 
 void HyprlandSocketFocusSource::goneAway()
 {
     // A line cut off by the close never ends; the next connection starts clean.
     events.readAll();
-    // Answers still on their way belong to a Hyprland that is gone.
-    ++latestChange;
+    cursorTimer.stop();
+    // Answers still on their way, and all that was learnt, belong to a
+    // Hyprland that is gone.
+    requests.dropAll();
+    windows.forget();
+    focus.reset();
+    focusClass.clear();
+    focusProcess = 0;
+    reportedFocus.reset();
+    reportedPointer.reset();
+    cursor.reset();
+    clientsListed = monitorsListed = layersListed = false;
+    cursorQuestions = 0;
     qCWarning(lcCompositor) << "Brisko: Hyprland's event socket closed; trying again every"
                              << retryInterval.count() << "ms";
     if (listener.liveChanged)
@@ -99,69 +147,143 @@ void HyprlandSocketFocusSource::readEvents()
     }
 }
 
-void HyprlandSocketFocusSource::handleLine(const QByteArray& line)
+void HyprlandSocketFocusSource::handleLine(QByteArrayView line)
 {
-    // "activewindowv2>>ADDRESS" and the other events are of no use here.
-    if (!line.startsWith(activeWindowEvent))
+    const qsizetype separator = line.indexOf(">>");
+    if (separator < 0)
         return;
-    const QByteArray data = line.sliced(activeWindowEvent.size());
-    ++latestChange;
-    if (data == ",") {
-        report(std::nullopt);
-        return;
+    const QByteArrayView event = line.first(separator);
+    const QByteArrayView data = line.sliced(separator + 2);
+    if (event == "activewindow") {
+        // Comes just before activewindowv2, which names the window; a class
+        // cannot hold a comma, the title after it can.
+        focusClass = QString::fromUtf8(part(data, 0));
+    } else if (event == "activewindowv2") {
+        focus = HyprlandWindowList::addressKey(data);
+        focusProcess = 0;
+        reportFocus();
+        const HyprlandWindowList::Window* window = windows.find(*focus);
+        if (!focus->isEmpty() && (!window || window->pid == 0))
+            requests.ask(clientsRequest);
+    } else if (event == "openwindow") {
+        windows.opened(HyprlandWindowList::addressKey(part(data, 0)), QString::fromUtf8(part(data, 2)));
+        requests.ask(clientsRequest);
+    } else if (event == "closewindow") {
+        windows.closed(HyprlandWindowList::addressKey(data));
+        reportPointer();
+        // The windows left behind are laid out again.
+        requests.ask(clientsRequest);
+    } else if (event == "openlayer" || event == "closelayer") {
+        requests.ask(layersRequest);
+    } else if (std::ranges::find(layoutEvents, event) != layoutEvents.end()) {
+        askLayout();
     }
-    // A class cannot hold a comma; the title after it can.
-    const qsizetype comma = data.indexOf(',');
-    askActiveWindow(QString::fromUtf8(comma < 0 ? data : data.first(comma)));
 }
 
-void HyprlandSocketFocusSource::askActiveWindow(std::optional<QString> announced)
+void HyprlandSocketFocusSource::askLayout()
 {
-    // Hyprland answers on a connection of its own and then closes it; the
-    // answer is read when it comes, so the main thread never waits for it.
-    const std::uint64_t question = latestChange;
-    auto* asking = new QLocalSocket(this);
-    const auto finish = [this, asking, question, announced](const QByteArray& answer) {
-        QObject::disconnect(asking, nullptr, this, nullptr);
-        asking->deleteLater();
-        answered(question, announced, answer);
-    };
-    connect(asking, &QLocalSocket::connected, this, [asking] { asking->write("j/activewindow"); });
-    connect(asking, &QLocalSocket::disconnected, this, [asking, finish] { finish(asking->readAll()); });
-    connect(asking, &QLocalSocket::errorOccurred, this, [finish](QLocalSocket::LocalSocketError error) {
-        // Hyprland closing the connection is how an answer ends.
-        if (error != QLocalSocket::PeerClosedError)
-            finish({});
-    });
-    asking->connectToServer(folder + QStringLiteral("/.socket.sock"));
+    requests.ask(clientsRequest);
+    requests.ask(monitorsRequest);
 }
 
-void HyprlandSocketFocusSource::answered(std::uint64_t question, const std::optional<QString>& announced,
-                                   const QByteArray& json)
+void HyprlandSocketFocusSource::askCursor()
 {
-    if (question != latestChange)
-        return; // the focus moved again meanwhile; the newer question's answer decides
+    requests.ask(cursorRequest);
+    // A listing that went unanswered is asked for again with the cursor.
+    if (!monitorsListed)
+        requests.ask(monitorsRequest);
+    if (!layersListed)
+        requests.ask(layersRequest);
+}
+
+void HyprlandSocketFocusSource::answered(const QByteArray& request, const QByteArray& answer, std::uint64_t askedAt)
+{
+    if (request == activeWindowRequest) {
+        activeWindowAnswered(answer);
+    } else if (request == cursorRequest) {
+        cursorAnswered(answer, askedAt);
+    } else if (!answer.isEmpty()) {
+        if (request == clientsRequest) {
+            windows.takeClients(answer, askedAt);
+            clientsListed = true;
+            // A window's process may have been waited for.
+            reportFocus();
+        } else if (request == monitorsRequest) {
+            windows.takeMonitors(answer);
+            monitorsListed = true;
+        } else if (request == layersRequest) {
+            windows.takeLayers(answer);
+            layersListed = true;
+        }
+        reportPointer();
+    }
+}
+
+void HyprlandSocketFocusSource::activeWindowAnswered(const QByteArray& json)
+{
+    // Asked on going live; an event since then is newer.
+    if (focus)
+        return;
+    if (json.isEmpty())
+        qCWarning(lcCompositor) << "Brisko: Hyprland did not say which window has the focus";
     // "{}" when no window has the focus.
     const QJsonObject window = QJsonDocument::fromJson(json).object();
-    const QString answeredClass = window.value(QStringLiteral("class")).toString();
-    const qint64 answeredPid = window.value(QStringLiteral("pid")).toInteger();
-    const std::uint32_t pid = answeredPid > 0 ? static_cast<std::uint32_t>(answeredPid) : 0;
-    if (!announced) {
-        if (json.isEmpty())
-            qCWarning(lcCompositor) << "Brisko: Hyprland did not say which window has the focus";
-        report(window.contains(QStringLiteral("class"))
-                   ? std::optional<CompositorWindow>(CompositorWindow{.appId = answeredClass.toStdString(), .pid = pid})
-                   : std::nullopt);
-        return;
-    }
-    // The answer describes the focus when it was asked for; if that is
-    // already another window (its event not yet read), its process is not
-    // this window's.
-    report(CompositorWindow{.appId = announced->toStdString(), .pid = answeredClass == *announced ? pid : 0});
+    focus = HyprlandWindowList::addressKey(window.value(QStringLiteral("address")).toString().toLatin1());
+    focusClass = window.value(QStringLiteral("class")).toString();
+    const qint64 pid = window.value(QStringLiteral("pid")).toInteger();
+    focusProcess = pid > 0 ? static_cast<std::uint32_t>(pid) : 0;
+    reportFocus();
 }
 
-void HyprlandSocketFocusSource::report(const std::optional<CompositorWindow>& window)
+void HyprlandSocketFocusSource::cursorAnswered(const QByteArray& batch, std::uint64_t askedAt)
 {
+    // The cursor's object, which holds no other, then the listing.
+    const qsizetype end = batch.indexOf('}');
+    if (end < 0)
+        return;
+    const QJsonObject position = QJsonDocument::fromJson(batch.first(end + 1)).object();
+    if (!position.contains(QStringLiteral("x")))
+        return;
+    const QPoint now(position.value(QStringLiteral("x")).toInt(), position.value(QStringLiteral("y")).toInt());
+    // The listing is read when the pointer moved (it may be dragging a
+    // window, which no event tells), and now and then for windows moved or
+    // resized from the keyboard.
+    if (cursor != now || !clientsListed || ++cursorQuestions % listingEvery == 0) {
+        windows.takeClients(batch.sliced(end + 1).trimmed(), askedAt);
+        clientsListed = true;
+        reportFocus();
+    }
+    cursor = now;
+    reportPointer();
+}
+
+void HyprlandSocketFocusSource::reportFocus()
+{
+    if (!focus)
+        return;
+    std::optional<CompositorWindow> window;
+    if (!focus->isEmpty()) {
+        const HyprlandWindowList::Window* listed = windows.find(*focus);
+        const std::uint32_t pid = listed && listed->pid != 0 ? listed->pid : focusProcess;
+        const QString windowClass = focusClass.isEmpty() && listed ? listed->windowClass : focusClass;
+        window = CompositorWindow{.appId = windowClass.toStdString(), .pid = pid};
+    }
+    // A title's change names the same window again: only changes are told.
+    if (reportedFocus && *reportedFocus == window)
+        return;
+    reportedFocus = window;
     if (listener.focused)
         listener.focused(window);
+}
+
+void HyprlandSocketFocusSource::reportPointer()
+{
+    if (!cursor || !clientsListed || !monitorsListed || !layersListed)
+        return;
+    const std::uint32_t process = windows.processAt(*cursor);
+    if (reportedPointer == process)
+        return;
+    reportedPointer = process;
+    if (listener.pointerOver)
+        listener.pointerOver(process);
 }
