@@ -8,7 +8,6 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -108,6 +107,8 @@ struct CosmicToplevelFocusSource::Events {
 CosmicToplevelFocusSource::CosmicToplevelFocusSource(std::string display, QObject* parent)
     : QObject(parent)
     , displayName(std::move(display))
+    , connection({.dispatched = [this] { dispatched(); },
+                  .broken = [this] { lose("the connection to the COSMIC compositor broke"); }})
 {
     retryTimer.setInterval(retryInterval);
     connect(&retryTimer, &QTimer::timeout, this, &CosmicToplevelFocusSource::retry);
@@ -115,7 +116,7 @@ CosmicToplevelFocusSource::CosmicToplevelFocusSource(std::string display, QObjec
 
 CosmicToplevelFocusSource::~CosmicToplevelFocusSource()
 {
-    if (connection)
+    if (connection.display())
         close();
 }
 
@@ -130,30 +131,17 @@ bool CosmicToplevelFocusSource::open()
 {
     // Connecting to a local socket does not wait for the compositor; all
     // that follows is read as it comes.
-    connection = wl_display_connect(displayName.empty() ? nullptr : displayName.c_str());
-    if (!connection)
+    if (!connection.open(displayName))
         return false;
-    registry = wl_display_get_registry(connection);
+    registry = wl_display_get_registry(connection.display());
     wl_registry_add_listener(registry, &Events::registryListener, this);
     settle();
-    const int fd = wl_display_get_fd(connection);
-    readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(readable.get(), &QSocketNotifier::activated, this, &CosmicToplevelFocusSource::dispatch);
-    writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    writable->setEnabled(false);
-    connect(writable.get(), &QSocketNotifier::activated, this, &CosmicToplevelFocusSource::flush);
-    flush();
+    connection.flush();
     return true;
 }
 
 void CosmicToplevelFocusSource::close()
 {
-    // Called from a notifier's own signal: both are silenced before the
-    // socket closes, and deleted once that signal has returned.
-    for (std::unique_ptr<QSocketNotifier>* notifier : {&readable, &writable}) {
-        (*notifier)->setEnabled(false);
-        notifier->release()->deleteLater();
-    }
     // The extension's handles go before the ones they extend.
     for (const std::unique_ptr<Toplevel>& toplevel : toplevels) {
         if (toplevel->cosmic)
@@ -168,7 +156,7 @@ void CosmicToplevelFocusSource::close()
     if (list)
         ext_foreign_toplevel_list_v1_destroy(std::exchange(list, nullptr));
     wl_registry_destroy(std::exchange(registry, nullptr));
-    wl_display_disconnect(std::exchange(connection, nullptr));
+    connection.close();
     askedSinceSettling = false;
     windowsListed = false;
     isLive = false;
@@ -192,35 +180,16 @@ void CosmicToplevelFocusSource::retry()
         retryTimer.stop();
 }
 
-void CosmicToplevelFocusSource::dispatch()
+void CosmicToplevelFocusSource::dispatched()
 {
-    // Events already queued are dispatched before reading more, as libwayland
-    // asks; the notifier said data is waiting, so reading it does not block.
-    bool healthy = true;
-    while (healthy && wl_display_prepare_read(connection) != 0)
-        healthy = wl_display_dispatch_pending(connection) >= 0;
-    healthy = healthy && wl_display_read_events(connection) >= 0 && wl_display_dispatch_pending(connection) >= 0;
-    if (!healthy || wl_display_get_error(connection) != 0) {
-        lose("the connection to the COSMIC compositor broke");
-        return;
-    }
     if (stopped) {
         lose("the COSMIC compositor stopped telling its windows");
         return;
     }
-    // Requests made while dispatching (binding, asking for handles) go out now.
-    flush();
     // The focus is read after each batch of events rather than at each
     // `done`: when it moves, the old window's `done` and the new one's come
     // together, and between them no window has it.
     report();
-}
-
-void CosmicToplevelFocusSource::flush()
-{
-    // A full socket takes the rest once it has room again.
-    const bool full = wl_display_flush(connection) < 0 && errno == EAGAIN;
-    writable->setEnabled(full);
 }
 
 void CosmicToplevelFocusSource::bind(wl_registry* globals, std::uint32_t name, const char* interface,
@@ -251,7 +220,7 @@ void CosmicToplevelFocusSource::settle()
         return;
     }
     askedSinceSettling = false;
-    settling = wl_display_sync(connection);
+    settling = wl_display_sync(connection.display());
     wl_callback_add_listener(settling, &Events::syncListener, this);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/linux/compositor/CompositorFocusSource.h"
+#include "platform/linux/compositor/WaylandConnection.h"
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
@@ -83,8 +83,7 @@ private:
     void close();
     void lose(const char* why);
     void retry();
-    void dispatch();
-    void flush();
+    void dispatched();
     void bind(wl_registry* globals, std::uint32_t name, const char* interface, std::uint32_t version);
     // Asks the compositor to answer once all it was asked so far is answered.
     void settle();
@@ -102,14 +101,12 @@ private:
 
     std::string displayName;
     Listener listener;
-    wl_display* connection = nullptr;
+    WaylandConnection connection;
     wl_registry* registry = nullptr;
     ext_foreign_toplevel_list_v1* list = nullptr;
     zcosmic_toplevel_info_v1* info = nullptr;
     wl_callback* settling = nullptr;
     std::vector<std::unique_ptr<Toplevel>> toplevels;
-    std::unique_ptr<QSocketNotifier> readable;
-    std::unique_ptr<QSocketNotifier> writable;
     QTimer retryTimer;
     // Windows were announced after the pending round trip was asked for: their
     // handles' requests went after it, so another is needed.
