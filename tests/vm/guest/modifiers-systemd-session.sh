@@ -15,7 +15,10 @@ start_udev
 
 units=/etc/systemd/system
 cp "$3" "$units/brisko-modifiers.socket"
-sed "s#^ExecStart=.*#ExecStart=$2#" "$4" > "$units/brisko-modifiers.service"
+# Where the package puts it: a build tree under /tmp would be out of the
+# sandbox's sight (its /tmp is a private one).
+install -D -m 0755 "$2" /usr/libexec/brisko/brisko-modifiers
+sed "s#^ExecStart=.*#ExecStart=/usr/libexec/brisko/brisko-modifiers#" "$4" > "$units/brisko-modifiers.service"
 # udev runs already; making /tmp and /var's files takes minutes under emulation.
 for unit in systemd-udevd.service systemd-udevd-control.socket systemd-udevd-kernel.socket \
             systemd-udev-trigger.service systemd-tmpfiles-setup.service systemd-tmpfiles-setup-dev.service; do
