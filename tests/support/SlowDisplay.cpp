@@ -107,9 +107,11 @@ struct SlowDisplay::Relay {
                 ready.push_back({pair->server, POLLIN, 0});
             }
             ::poll(ready.data(), ready.size(), 1);
+            // The pairs polled; one accepted now is read from the next round.
+            const std::size_t polled = pairs.size();
             if (ready[0].revents & POLLIN)
                 accept(pairs);
-            for (std::size_t i = 0; i < pairs.size(); ++i) {
+            for (std::size_t i = 0; i < polled; ++i) {
                 Pair& pair = *pairs[i];
                 if ((ready[2 + 2 * i].revents & (POLLIN | POLLHUP)) && !forward(pair.client, pair.server))
                     pair.client = (::close(pair.client), -1);
