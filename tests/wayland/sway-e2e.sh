@@ -30,7 +30,8 @@ write_autostart "$work/autostart.sh"
 WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   setsid dbus-run-session -- sway -c "$work/sway.config" >"$work/compositor.log" 2>&1 &
 # Its own process group, all of it ended with the test.
-pids+=("-$!")
+session_group=$!
+pids+=("-$session_group")
 enter_session
 # The session's keyboard, held for the whole session as a user's is.
 start_standin keyboard "$virtual_keyboard"
@@ -72,7 +73,8 @@ done
 
 # sway stopped, and Brisko started afresh meanwhile: it answers at once, and
 # its window list goes live only once sway goes on.
-sway_pid=$(pidof sway || true)
+# This test's sway: another test's may run beside it.
+sway_pid=$(pgrep -x -g "$session_group" sway | head -n 1 || true)
 [ -n "$sway_pid" ] || fail "sway's process is not to be found"
 start_brisko_again() {
   grep -q "connection to the Wayland compositor broke" "$brisko_log" &&
