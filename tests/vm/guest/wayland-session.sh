@@ -77,9 +77,10 @@ if [ -n "$service" ] && [ -f "$socket_unit" ]; then
   guest_pids+=($!)
   wait_until 10 test -S "$listen"
   modifiers=$service
-  # Under software emulation a round trip to the service takes longer than
-  # the millisecond a real machine gives a gesture's start to ask it.
-  export BRISKO_MODIFIER_WAIT_MS=20
+  # Under software emulation, with other VMs beside this one, a round trip to
+  # the service can take tens of milliseconds, not the millisecond a real
+  # machine gives a gesture's start to ask it.
+  export BRISKO_MODIFIER_WAIT_MS=100
 elif [ -n "$service" ]; then
   echo "the build has the modifier service, but no socket unit to start it by ($socket_unit)"
 fi
