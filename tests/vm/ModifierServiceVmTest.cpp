@@ -378,14 +378,15 @@ int main(int argc, char** argv)
     const std::string self = "/proc/self/exe";
     const std::string program = std::filesystem::read_symlink(self).string();
     // The guest runs in a chroot, where the kernel makes no user namespace:
-    // the namespace is made from the root of the VM's first process, whose
-    // busybox enters the guest's root again from inside it.
+    // the namespace is made from the root of the VM's first process (nsenter
+    // of util-linux 2.41 enters no root without a namespace), whose busybox
+    // enters the guest's root again from inside it.
     // Under systemd the suite runs in systemd's PID namespace, where the VM's
     // first process cannot be seen.
     if (underSystemd) {
         verdicts.skip("a caller in a user namespace of its own is refused (desktop_vm_modifiers asks it)");
     } else {
-        const std::string userNamespace = output("nsenter --target 1 --root /bin/unshare --user --map-root-user "
+        const std::string userNamespace = output("chroot /proc/1/root /bin/unshare --user --map-root-user "
                                                  "/bin/chroot /newroot "
                                                  + program + " --ask " + socketPath + " 2>&1");
         verdicts.verdict(userNamespace == "closed\n", "a caller in a user namespace of its own is refused",

@@ -20,8 +20,10 @@ cp "$3" "$units/brisko-modifiers.socket"
 install -D -m 0755 "$2" /usr/libexec/brisko/brisko-modifiers
 sed "s#^ExecStart=.*#ExecStart=/usr/libexec/brisko/brisko-modifiers#" "$4" > "$units/brisko-modifiers.service"
 # udev runs already; making /tmp and /var's files takes minutes under emulation.
+# Debian 13 mounts a fresh /tmp, which would hide a build tree there.
 for unit in systemd-udevd.service systemd-udevd-control.socket systemd-udevd-kernel.socket \
-            systemd-udev-trigger.service systemd-tmpfiles-setup.service systemd-tmpfiles-setup-dev.service; do
+            systemd-udev-trigger.service systemd-tmpfiles-setup.service systemd-tmpfiles-setup-dev.service \
+            tmp.mount; do
   ln -sf /dev/null "$units/$unit"
 done
 cat > "$units/brisko-modifiers-test.target" <<'TARGET'
